@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// An http or https address in the client's parsed form.
+class HttpAddress {
+public:
+    // Parses the text, removing dot segments and percent-encoding characters
+    // that cannot stand in an address. Fails with std::invalid_argument for
+    // anything but a well-formed http or https address.
+    static HttpAddress parse(std::string_view text);
+
+    // Resolves a reference against this address as a browser does.
+    HttpAddress resolve(std::string_view reference) const;
+
+    const std::string &text() const { return m_text; }
+    const std::string &scheme() const { return m_scheme; }
+    const std::string &host() const { return m_host; } // lower case
+    const std::string &port() const { return m_port; }
+
+    // Same scheme, host and port.
+    bool sameOrigin(const HttpAddress &other) const;
+
+private:
+    static HttpAddress fromCurl(void *handle, std::string_view text);
+
+    std::string m_text;
+    std::string m_scheme;
+    std::string m_host;
+    std::string m_port;
+};

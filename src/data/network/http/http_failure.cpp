@@ -1,0 +1,33 @@
+#include "data/network/http/http_failure.h"
+
+std::string_view httpFailureKindName(HttpFailureKind kind)
+{
+    switch (kind) {
+    case HttpFailureKind::badRequest: return "badRequest";
+    case HttpFailureKind::connectionError: return "connectionError";
+    case HttpFailureKind::badCertificate: return "badCertificate";
+    case HttpFailureKind::redirectLimit: return "redirectLimit";
+    case HttpFailureKind::badResponse: return "badResponse";
+    }
+    return "unknown";
+}
+
+HttpFailure::HttpFailure(HttpFailureKind kind, std::string message, std::shared_ptr<const HttpRequest> request,
+                         std::optional<HttpResponse> response, std::string cause)
+    : m_kind(kind)
+    , m_message(std::move(message))
+    , m_request(std::move(request))
+    , m_response(std::move(response))
+    , m_cause(std::move(cause))
+    , m_description("HttpFailure [" + std::string(httpFailureKindName(m_kind)) + "]: " + m_message)
+{
+}
+
+HttpFailure HttpFailure::badResponse(HttpResponse response)
+{
+    const auto request = response.request;
+    std::string message = "The server answered " + std::to_string(response.statusCode);
+    if (!response.statusMessage.empty()) message += " " + response.statusMessage;
+    if (request) message += " for " + request->fullAddress;
+    return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/network/http/http_request.h"
+#include "data/network/http/http_response.h"
+
+enum class HttpFailureKind {
+    badRequest,      // refused before anything was sent: address, scheme or header
+    connectionError, // name resolution, connection or transfer broke down
+    badCertificate,  // the TLS peer could not be verified
+    redirectLimit,   // more redirects than the request allows
+    badResponse,     // the status was not accepted; the response is attached
+};
+
+std::string_view httpFailureKindName(HttpFailureKind kind);
+
+// A failure raised by the HTTP client.
+class HttpFailure : public std::exception {
+public:
+    HttpFailure(HttpFailureKind kind, std::string message, std::shared_ptr<const HttpRequest> request,
+                std::optional<HttpResponse> response = std::nullopt, std::string cause = {});
+
+    static HttpFailure badResponse(HttpResponse response);
+
+    HttpFailureKind kind() const { return m_kind; }
+    const std::string &message() const { return m_message; }
+    const std::shared_ptr<const HttpRequest> &request() const { return m_request; }
+    const std::optional<HttpResponse> &response() const { return m_response; }
+    const std::string &cause() const { return m_cause; }
+
+    // "HttpFailure [kind]: message"
+    const char *what() const noexcept override { return m_description.c_str(); }
+
+private:
+    HttpFailureKind m_kind;
+    std::string m_message;
+    std::shared_ptr<const HttpRequest> m_request;
+    std::optional<HttpResponse> m_response;
+    std::string m_cause;
+    std::string m_description;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "models/value.h"
+
+// What a page fetch yields: the content (text, or a decoded JSON value), the
+// body's bytes as received, and the address that finally answered.
+struct WebsiteContent {
+    Value content;
+    std::string body;
+    std::string address;
+};
+
+// The façade the screen calls.
+class HttpHandler {
+public:
+    // The user's request headers for the page fetch: name → value, in order.
+    // Replaced as a whole, never changed in place.
+    static Value headers;
+
+    // Fetches the page with the current headers.
+    static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url);
+
+    // Fetches an asset as bytes, without the user's headers, into the file at path.
+    static QCoro::Task<bool> downloadFile(std::string url, std::string path);
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "models/value.h"
+
+// How the body of a response is handed over.
+enum class ResponseForm {
+    plain, // decoded as UTF-8 text; JSON content types decoded as JSON
+    bytes, // the whole body as one byte array
+};
+
+inline std::string_view responseFormName(ResponseForm form)
+{
+    return form == ResponseForm::bytes ? "bytes" : "plain";
+}
+
+// The settings of one request, as the client sends it and as interceptors see it.
+struct HttpRequest {
+    std::string method = "GET";
+    std::string address;     // as the caller gave it
+    std::string fullAddress; // parsed, dot segments removed; filled in by the client
+    Value headers = Value::object(); // name → value, in order; absent values are not sent
+    ResponseForm responseForm = ResponseForm::plain;
+    bool followRedirects = true;
+    int maxRedirects = 5;
+    // Which statuses are accepted; any other fails with a bad-response failure.
+    std::function<bool(int status)> acceptStatus = [](int status) { return status >= 200 && status <= 299; };
+    Value queryParameters = Value::object();
+    Value extras = Value::object();
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/network/http/http_response.h"
+#include "models/value.h"
+
+// The requests of the system and the checks on their responses.
+
+// One GET of the page through the shared client with the given headers.
+QCoro::Task<HttpResponse> getRequest(std::string url, Value headers);
+
+// The response's text decoded as JSON, or the text itself when it is not
+// JSON. Fails with RequestError outside 200–300 (after logging an error line).
+Value resolveResponse(const HttpResponse &response);
+
+// One GET of an asset as bytes, without following redirects, written to the
+// file at path once accepted.
+QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers);
+
+// True when the response carries data; fails with RequestError otherwise.
+bool resolveDownload(const HttpResponse &response);
+
+// The text that stands for a response: compact JSON for a map, else the
+// text form of its data.
+std::string responseText(const HttpResponse &response);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// A dynamic value: absent (null), boolean, integer, double, text, list, map
+// (insertion-ordered) or byte array (binary).
+using Value = nlohmann::ordered_json;
+
+// The text that stands for a value in log lines and in other texts.
+class ValueText {
+public:
+    // Texts are themselves, unquoted; absent is "null"; maps print as
+    // {key: value, ...}, lists and byte arrays as [item, ...].
+    static std::string of(const Value &value);
+
+    // Shortest decimal form that reads back as the same double; integral
+    // values keep ".0", and exponent form is used from 1e21 up and below 1e-6.
+    static std::string ofDouble(double value);
+
+private:
+    static void append(std::string &out, const Value &value);
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The developer log: every diagnostic line of the application goes through one
+// sink that takes a message and an optional name. The default sink writes one
+// line per call to standard error; tests swap it for one that records.
+class DeveloperLog {
+public:
+    using Sink = std::function<void(const std::string &message, const std::string &name)>;
+
+    static void log(std::string_view message, std::string_view name = {});
+
+    // Installs a new sink and returns the one it replaces.
+    static Sink setSink(Sink sink);
+
+    // The default presentation: "[NAME] message" for a named call, the message
+    // alone otherwise. Control characters other than line feed and tab are
+    // written as visible escapes so that page text cannot drive a terminal.
+    static std::string present(std::string_view message, std::string_view name);
+    static void writeToStandardError(const std::string &message, const std::string &name);
+
+    // The fixed text that stands in log lines for credential header values.
+    static constexpr std::string_view credentialMask = "********";
+};

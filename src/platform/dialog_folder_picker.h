@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPointer>
+
+#include "platform/folder_picker.h"
+
+class QWidget;
+
+// The platform's folder dialog, opened without blocking the event loop.
+class DialogFolderPicker : public FolderPicker {
+public:
+    explicit DialogFolderPicker(QWidget *parent = nullptr);
+
+    QCoro::Task<std::optional<std::string>> pickFolder() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

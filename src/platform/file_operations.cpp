@@ -1,0 +1,63 @@
+#include "platform/file_operations.h"
+
+#include <coroutine>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <QSaveFile>
+#include <QString>
+#include <QTimer>
+
+namespace {
+
+// Suspends until the next turn of the event loop.
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const { QTimer::singleShot(0, [waiting] { waiting.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+std::runtime_error fileError(const std::string &what, const std::string &path, const QString &reason)
+{
+    return std::runtime_error(what + " \"" + path + "\": " + reason.toStdString());
+}
+
+} // namespace
+
+QCoro::Task<std::string> FileOperations::createFolder(std::string path)
+{
+    co_await NextTurn{};
+    std::error_code error;
+    const std::filesystem::path folder(path);
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        if (!error) error = std::make_error_code(std::errc::not_a_directory);
+        throw fileError("Cannot create the folder", path, QString::fromStdString(error.message()));
+    }
+    co_return path;
+}
+
+QCoro::Task<> FileOperations::writeText(std::string path, std::string text)
+{
+    co_await NextTurn{};
+    replaceFile(path, {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+}
+
+QCoro::Task<> FileOperations::writeBytes(const std::string &path, std::span<const std::uint8_t> bytes)
+{
+    replaceFile(path, bytes);
+    co_await NextTurn{};
+}
+
+void FileOperations::replaceFile(const std::string &path, std::span<const std::uint8_t> bytes)
+{
+    // Written beside the target and renamed over it once complete.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) throw fileError("Cannot open the file", path, file.errorString());
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char *>(bytes.data()), size) != size) {
+        throw fileError("Cannot write the file", path, file.errorString());
+    }
+    if (!file.commit()) throw fileError("Cannot write the file", path, file.errorString());
+}

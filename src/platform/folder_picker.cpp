@@ -1,0 +1,3 @@
+#include "platform/folder_picker.h"
+
+FolderPicker::~FolderPicker() = default;

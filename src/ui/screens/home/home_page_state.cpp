@@ -1,0 +1,85 @@
+#include "ui/screens/home/home_page_state.h"
+
+#include <stdexcept>
+
+#include "data/network/http/http_handler.h"
+#include "platform/developer_log.h"
+#include "platform/file_operations.h"
+#include "utils/page_scanner.h"
+#include "utils/url_rule.h"
+#include "utils/utf8.h"
+
+namespace {
+
+// Runs alongside the capture, which neither waits for nor checks it.
+QCoro::Task<> createFolderInBackground(std::string folder)
+{
+    try {
+        const std::string created = co_await FileOperations::createFolder(std::move(folder));
+        DeveloperLog::log("Directory created at: " + created);
+    } catch (const std::exception &) {
+    }
+}
+
+// Runs alongside the scan, which neither waits for nor checks it.
+QCoro::Task<> writeIndexInBackground(std::string path, std::string content)
+{
+    try {
+        co_await FileOperations::writeText(std::move(path), std::move(content));
+        DeveloperLog::log("index written");
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+HomePageState::HomePageState(std::shared_ptr<FolderPicker> folderPicker, QObject *parent)
+    : QObject(parent)
+    , urlValidator(&UrlRule::validate)
+    , m_folderPicker(std::move(folderPicker))
+{
+}
+
+void HomePageState::setLoading(bool value)
+{
+    m_isLoading = value;
+    emit rebuildRequested();
+}
+
+QCoro::Task<> HomePageState::getContent()
+{
+    contentMap.value().clear();
+    m_saveDirectory = co_await m_folderPicker->pickFolder();
+    if (!m_saveDirectory) co_return;
+
+    const std::string folder = *m_saveDirectory;
+    setLoading(true);
+    createFolderInBackground(folder);
+
+    bool succeeded = false;
+    try {
+        const WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString());
+        if (!page.content.is_string()) {
+            throw std::runtime_error(std::string("The page content is not text but JSON ") + page.content.type_name());
+        }
+        const std::string &text = page.content.get_ref<const std::string &>();
+        // A page in another encoding is stored exactly as it came.
+        writeIndexInBackground(folder + "/index.html", Utf8::isValid(page.body) ? text : page.body);
+        listAssets(text);
+        succeeded = true;
+    } catch (const std::exception &error) {
+        DeveloperLog::log(error.what());
+    }
+    setLoading(false);
+    emit captureFinished(succeeded);
+}
+
+void HomePageState::listAssets(std::string_view page)
+{
+    ContentMap &map = contentMap.value();
+    PageScanner::forEachAsset(page, [&](const TagMatch &match) {
+        auto model = std::make_shared<const MediaModel>(MediaModel::fromRegex(match));
+        DeveloperLog::log("message: " + model->toString() + " \n", "MATCHED-ASSETS");
+        map.set(model, ContentStatus::pending);
+    });
+}

@@ -1,0 +1,82 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/file_operations.h"
+#include "support/await_task.h"
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+std::vector<std::uint8_t> bytesOf(const QByteArray &data)
+{
+    return {data.begin(), data.end()};
+}
+
+} // namespace
+
+class TestFileOperations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createsFolderWithParentsAndAcceptsExisting()
+    {
+        QTemporaryDir root;
+        const std::string path = root.filePath("a/b/c").toStdString();
+        QCOMPARE(awaitTask(FileOperations::createFolder(path)), path);
+        QVERIFY(QDir(QString::fromStdString(path)).exists());
+        QCOMPARE(awaitTask(FileOperations::createFolder(path)), path);
+    }
+
+    void createFolderFailsOverAFile()
+    {
+        QTemporaryDir root;
+        QFile blocker(root.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(failureOf<std::runtime_error>(FileOperations::createFolder(root.filePath("file").toStdString())));
+        QVERIFY(failureOf<std::runtime_error>(FileOperations::createFolder(root.filePath("file/sub").toStdString())));
+    }
+
+    void textWriteReplacesTheWholeFile()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("index.html");
+        awaitTask(FileOperations::writeText(path.toStdString(), "a much longer first text"));
+        awaitTask(FileOperations::writeText(path.toStdString(), "caf\xc3\xa9"));
+        QCOMPARE(contentOf(path), QByteArray("caf\xc3\xa9"));
+    }
+
+    void byteWriteCreatesAndReplaces()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        const auto longer = bytesOf(QByteArray("0123456789"));
+        awaitTask(FileOperations::writeBytes(path.toStdString(), longer));
+        QCOMPARE(contentOf(path), QByteArray("0123456789"));
+        const auto shorter = bytesOf(QByteArray("\x00\xff", 2));
+        awaitTask(FileOperations::writeBytes(path.toStdString(), shorter));
+        QCOMPARE(contentOf(path), QByteArray("\x00\xff", 2));
+        awaitTask(FileOperations::writeBytes(path.toStdString(), {}));
+        QCOMPARE(contentOf(path), QByteArray());
+    }
+
+    void writesFailWhereNoFileCanBe()
+    {
+        QTemporaryDir root;
+        const std::string missingFolder = root.filePath("missing/index.html").toStdString();
+        QVERIFY(failureOf<std::runtime_error>(FileOperations::writeText(missingFolder, "x")));
+        const std::string folder = root.path().toStdString();
+        QVERIFY(failureOf<std::runtime_error>(FileOperations::writeBytes(folder, {})));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileOperations)
+#include "test_file_operations.moc"

@@ -1,0 +1,334 @@
+#include <QTest>
+
+#include "data/network/http/http_client.h"
+#include "support/await_task.h"
+#include "support/recording_interceptor.h"
+#include "support/test_http_server.h"
+
+namespace {
+
+HttpRequest get(const QString &address, Value headers = Value::object())
+{
+    HttpRequest request;
+    request.address = address.toStdString();
+    request.headers = std::move(headers);
+    return request;
+}
+
+std::string text(const Value &value)
+{
+    return value.is_string() ? value.get<std::string>() : "<not text: " + value.dump() + ">";
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+    TestHttpServer m_server;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_server.isListening());
+        m_server.clearRequests();
+    }
+
+    void hooksRunInOrderAroundAnAcceptedResponse()
+    {
+        m_server.route("/page", TestHttpServer::html("<p>hi</p>"));
+        HttpClient client;
+        std::vector<std::string> events;
+        auto first = std::make_shared<RecordingInterceptor>("A", events);
+        client.interceptors().push_back(first);
+        client.interceptors().push_back(std::make_shared<RecordingInterceptor>("B", events));
+
+        const HttpResponse response = awaitTask(client.send(get(m_server.url("/page"))));
+        QCOMPARE(events, (std::vector<std::string>{"A:request", "B:request", "A:response", "B:response"}));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.statusMessage, std::string("OK"));
+        QCOMPARE(text(response.data), std::string("<p>hi</p>"));
+        QCOMPARE(first->lastRequest.fullAddress, m_server.url("/page").toStdString());
+    }
+
+    void refusedStatusFailsWithTheWholeResponse()
+    {
+        m_server.route("/missing", TestHttpServer::html("<h1>gone</h1>", 404, "Not Found"));
+        HttpClient client;
+        std::vector<std::string> events;
+        auto recorder = std::make_shared<RecordingInterceptor>("A", events);
+        client.interceptors().push_back(recorder);
+
+        const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/missing"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QVERIFY(failure->response());
+        QCOMPARE(failure->response()->statusCode, 404);
+        QCOMPARE(failure->response()->statusMessage, std::string("Not Found"));
+        QCOMPARE(text(failure->response()->data), std::string("<h1>gone</h1>"));
+        QCOMPARE(events, (std::vector<std::string>{"A:request", "A:error"}));
+    }
+
+    void acceptanceRuleIsPerRequest()
+    {
+        m_server.route("/missing", TestHttpServer::html("not here", 404, "Not Found"));
+        m_server.route("/broken", TestHttpServer::html("oops", 500, "Internal Server Error"));
+        HttpClient client;
+        HttpRequest everythingButServerErrors = get(m_server.url("/missing"));
+        everythingButServerErrors.acceptStatus = [](int status) { return status != 500; };
+        QCOMPARE(awaitTask(client.send(everythingButServerErrors)).statusCode, 404);
+        everythingButServerErrors.address = m_server.url("/broken").toStdString();
+        QVERIFY(failureOf<HttpFailure>(client.send(everythingButServerErrors)));
+    }
+
+    void redirectsAreFollowedUpToFive()
+    {
+        for (int hop = 0; hop < 6; ++hop) {
+            const QByteArray next = hop == 5 ? "/end" : "/hop" + QByteArray::number(hop + 1);
+            m_server.route("/hop" + QByteArray::number(hop), TestHttpServer::redirect(302, next));
+        }
+        m_server.route("/end", TestHttpServer::html("arrived"));
+        HttpClient client;
+
+        const HttpResponse fiveHops = awaitTask(client.send(get(m_server.url("/hop1"))));
+        QCOMPARE(text(fiveHops.data), std::string("arrived"));
+        QCOMPARE(fiveHops.realAddress, m_server.url("/end").toStdString());
+        QCOMPARE(fiveHops.request->fullAddress, m_server.url("/hop1").toStdString());
+
+        const auto sixHops = failureOf<HttpFailure>(client.send(get(m_server.url("/hop0"))));
+        QVERIFY(sixHops);
+        QCOMPARE(sixHops->kind(), HttpFailureKind::redirectLimit);
+        QVERIFY(m_server.requestsFor("/end").size() == 1);
+    }
+
+    void redirectsCanBeLeftUnfollowed()
+    {
+        m_server.route("/moved", TestHttpServer::redirect(301, "/elsewhere"));
+        HttpClient client;
+        HttpRequest request = get(m_server.url("/moved"));
+        request.followRedirects = false;
+        request.acceptStatus = [](int) { return true; };
+        QCOMPARE(awaitTask(client.send(request)).statusCode, 301);
+        QVERIFY(m_server.requestsFor("/elsewhere").isEmpty());
+    }
+
+    void credentialsStayWithTheirOrigin()
+    {
+        TestHttpServer otherHost(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(otherHost.isListening());
+        otherHost.route("/landing", TestHttpServer::html("there"));
+        m_server.route("/same", TestHttpServer::redirect(302, "/landing"));
+        m_server.route("/landing", TestHttpServer::html("here"));
+        m_server.route("/away", TestHttpServer::redirect(302, otherHost.url("/landing").toUtf8()));
+        const Value headers = {{"Authorization", "Bearer secret"}, {"Cookie", "session=1"},
+                               {"Proxy-Authorization", "Basic x"}, {"X-Kept", "yes"}};
+        HttpClient client;
+
+        awaitTask(client.send(get(m_server.url("/same"), headers)));
+        const TestHttpRequest sameOrigin = m_server.requestsFor("/landing").constLast();
+        QCOMPARE(sameOrigin.header("authorization"), QByteArray("Bearer secret"));
+        QCOMPARE(sameOrigin.header("cookie"), QByteArray("session=1"));
+
+        awaitTask(client.send(get(m_server.url("/away"), headers)));
+        const TestHttpRequest elsewhere = otherHost.requestsFor("/landing").constLast();
+        QVERIFY(!elsewhere.hasHeader("authorization"));
+        QVERIFY(!elsewhere.hasHeader("cookie"));
+        QVERIFY(!elsewhere.hasHeader("proxy-authorization"));
+        QCOMPARE(elsewhere.header("x-kept"), QByteArray("yes"));
+    }
+
+    void onlyHttpAndHttpsAreFetched_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/x";
+        QTest::newRow("no scheme") << "127.0.0.1/x";
+        QTest::newRow("empty") << "";
+        QTest::newRow("bad port") << "http://127.0.0.1:99999/";
+    }
+
+    void onlyHttpAndHttpsAreFetched()
+    {
+        QFETCH(QString, address);
+        HttpClient client;
+        std::vector<std::string> events;
+        client.interceptors().push_back(std::make_shared<RecordingInterceptor>("A", events));
+        const auto failure = failureOf<HttpFailure>(client.send(get(address)));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badRequest);
+        QVERIFY(!failure->message().empty());
+        QCOMPARE(events, std::vector<std::string>{"A:error"});
+    }
+
+    void redirectToAnotherSchemeIsRefused()
+    {
+        m_server.route("/sneaky", TestHttpServer::redirect(302, "file:///etc/passwd"));
+        HttpClient client;
+        const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/sneaky"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badRequest);
+    }
+
+    void headersThatWouldInjectAreRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty name") << "" << "";
+        QTest::newRow("space in name") << "X Bad" << "1";
+        QTest::newRow("colon in name") << "X:Bad" << "1";
+        QTest::newRow("line feed in value") << "X-Ok" << "a\nInjected: 1";
+        QTest::newRow("carriage return in value") << "X-Ok" << "a\rInjected: 1";
+        QTest::newRow("NUL in value") << "X-Ok" << QString(QChar(0));
+    }
+
+    void headersThatWouldInjectAreRefusedBeforeSending()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        m_server.route("/page", TestHttpServer::html("x"));
+        HttpClient client;
+        Value headers = Value::object();
+        headers[name.toStdString()] = value.toStdString();
+        const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/page"), headers)));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badRequest);
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void headersAreSentAsGiven()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        HttpClient client;
+        const Value headers = {{"Accept", " */*"}, {"X-Empty", ""}, {"X-Number", 7}, {"X-Absent", nullptr}};
+        awaitTask(client.send(get(m_server.url("/page"), headers)));
+        const TestHttpRequest received = m_server.requests().constLast();
+        QCOMPARE(received.header("accept"), QByteArray("*/*"));
+        QVERIFY(received.hasHeader("x-empty"));
+        QCOMPARE(received.header("x-empty"), QByteArray());
+        QCOMPARE(received.header("x-number"), QByteArray("7"));
+        QVERIFY(!received.hasHeader("x-absent"));
+    }
+
+    void dotSegmentsAreRemoved()
+    {
+        m_server.route("/a/c", TestHttpServer::html("c"));
+        HttpClient client;
+        const HttpResponse response = awaitTask(client.send(get(m_server.url("/a/./b/../c"))));
+        QCOMPARE(response.request->fullAddress, m_server.url("/a/c").toStdString());
+        QCOMPARE(m_server.requests().constLast().target, QByteArray("/a/c"));
+    }
+
+    void bodyBecomesData_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expectedJson");
+        QTest::newRow("html is text") << QByteArray("text/html") << QByteArray("<p>") << QByteArray(R"("<p>")");
+        QTest::newRow("json map") << QByteArray("application/json") << QByteArray(R"({"a":1})")
+                                  << QByteArray(R"({"a":1})");
+        QTest::newRow("json with parameters") << QByteArray("text/json; charset=utf-8") << QByteArray("[1,2]")
+                                              << QByteArray("[1,2]");
+        QTest::newRow("+json subtype") << QByteArray("application/problem+json") << QByteArray(R"({"b":true})")
+                                       << QByteArray(R"({"b":true})");
+        QTest::newRow("JSON type in capitals") << QByteArray("Application/JSON") << QByteArray("3")
+                                               << QByteArray("3");
+        QTest::newRow("digits as text stay text") << QByteArray("text/plain") << QByteArray("123")
+                                                  << QByteArray(R"("123")");
+        QTest::newRow("broken json stays text") << QByteArray("application/json") << QByteArray("{nope")
+                                                << QByteArray("\"{nope\"");
+        QTest::newRow("empty body is absent") << QByteArray("text/html") << QByteArray() << QByteArray("null");
+        QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/html; charset=iso-8859-1")
+                                                  << QByteArray("caf\xe9") << QByteArray("\"caf\xef\xbf\xbd\"");
+    }
+
+    void bodyBecomesData()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expectedJson);
+        m_server.route("/body", TestHttpServer::withType(contentType, body));
+        HttpClient client;
+        const HttpResponse response = awaitTask(client.send(get(m_server.url("/body"))));
+        QCOMPARE(QByteArray::fromStdString(response.data.dump()), expectedJson);
+        QCOMPARE(QByteArray::fromStdString(response.body), body);
+    }
+
+    void byteFormKeepsEveryByte()
+    {
+        const QByteArray bytes("\x89PNG\r\n\x1a\n\x00\xff", 10);
+        m_server.route("/logo.png", TestHttpServer::withType("image/png", bytes));
+        m_server.route("/empty.png", TestHttpServer::withType("image/png", QByteArray()));
+        HttpClient client;
+        HttpRequest request = get(m_server.url("/logo.png"));
+        request.responseForm = ResponseForm::bytes;
+        const HttpResponse response = awaitTask(client.send(request));
+        QVERIFY(response.data.is_binary());
+        const auto &binary = response.data.get_binary();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(binary.data()), qsizetype(binary.size())), bytes);
+
+        request.address = m_server.url("/empty.png").toStdString();
+        const HttpResponse empty = awaitTask(client.send(request));
+        QVERIFY(empty.data.is_binary());
+        QVERIFY(empty.data.get_binary().empty());
+    }
+
+    void connectionsAreReused()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        HttpClient client;
+        const int before = m_server.connectionCount();
+        for (int i = 0; i < 3; ++i) awaitTask(client.send(get(m_server.url("/page"))));
+        QCOMPARE(m_server.connectionCount() - before, 1);
+    }
+
+    void transportFailuresCarryNoResponse_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("closed mid-body") << 0;
+        QTest::newRow("closed without reply") << 1;
+        QTest::newRow("connection refused") << 2;
+    }
+
+    void transportFailuresCarryNoResponse()
+    {
+        QFETCH(int, fault);
+        TestHttpReply cut = TestHttpServer::html(QByteArray(1000, 'x'));
+        cut.closeAfterBodyBytes = 10;
+        m_server.route("/cut", cut);
+        TestHttpReply silent;
+        silent.closeWithoutReply = true;
+        m_server.route("/silent", silent);
+        QString address = fault == 0 ? m_server.url("/cut") : m_server.url("/silent");
+        std::unique_ptr<TestHttpServer> closed;
+        if (fault == 2) {
+            closed = std::make_unique<TestHttpServer>();
+            address = closed->url("/gone");
+            closed.reset(); // nobody listens on that port any more
+        }
+        HttpClient client;
+        std::vector<std::string> events;
+        client.interceptors().push_back(std::make_shared<RecordingInterceptor>("A", events));
+        const auto failure = failureOf<HttpFailure>(client.send(get(address)));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
+        QVERIFY(!failure->response());
+        QVERIFY(!failure->message().empty());
+        QCOMPARE(events, (std::vector<std::string>{"A:request", "A:error"}));
+    }
+
+    void concurrentRequestsAllComplete()
+    {
+        TestHttpReply slow = TestHttpServer::html("slow");
+        slow.delayMs = 50;
+        m_server.route("/slow", slow);
+        m_server.route("/fast", TestHttpServer::html("fast"));
+        HttpClient client;
+        auto slowTask = client.send(get(m_server.url("/slow")));
+        auto fastTask = client.send(get(m_server.url("/fast")));
+        QCOMPARE(text(awaitTask(std::move(fastTask)).data), std::string("fast"));
+        QCOMPARE(text(awaitTask(std::move(slowTask)).data), std::string("slow"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"

@@ -1,0 +1,214 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/network/http/http_client.h"
+#include "data/network/http/http_handler.h"
+#include "data/network/http/http_resolver.h"
+#include "data/network/http/http_service.h"
+#include "models/request_error.h"
+#include "support/await_task.h"
+#include "support/recording_log.h"
+#include "support/test_http_server.h"
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+HttpResponse responseWith(int status, const char *message, Value data)
+{
+    HttpResponse response;
+    response.statusCode = status;
+    response.statusMessage = message;
+    response.data = std::move(data);
+    return response;
+}
+
+} // namespace
+
+class TestHttpHandler : public QObject {
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    QTemporaryDir m_folder;
+
+    QString target(const char *name) const { return m_folder.filePath(QString::fromUtf8(name)); }
+
+    QCoro::Task<bool> downloadTo(const char *route, const char *file)
+    {
+        return HttpHandler::downloadFile(m_server.url(QString::fromUtf8(route)).toStdString(),
+                                         target(file).toStdString());
+    }
+
+private slots:
+    void init()
+    {
+        m_server.clearRequests();
+        HttpHandler::headers = Value::object();
+    }
+
+    void oneSharedClient()
+    {
+        HttpClient &first = HttpService::client();
+        QCOMPARE(&HttpService::client(), &first);
+    }
+
+    void pageValueFollowsTheDecodingRule_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expectedJson");
+        QTest::newRow("html page unchanged") << QByteArray("text/html") << QByteArray("<html>x</html>")
+                                             << QByteArray(R"("<html>x</html>")");
+        QTest::newRow("digits become a number") << QByteArray("text/plain") << QByteArray("123")
+                                                << QByteArray("123");
+        QTest::newRow("quoted text becomes text") << QByteArray("text/plain") << QByteArray(R"("abc")")
+                                                  << QByteArray(R"("abc")");
+        QTest::newRow("empty body is absent") << QByteArray("text/html") << QByteArray() << QByteArray("null");
+        QTest::newRow("json map comes back equal") << QByteArray("application/json")
+                                                   << QByteArray(R"({"a":[1,2],"b":"c"})")
+                                                   << QByteArray(R"({"a":[1,2],"b":"c"})");
+        QTest::newRow("json list of texts comes back as its text form")
+            << QByteArray("application/json") << QByteArray(R"(["a","b"])") << QByteArray(R"("[a, b]")");
+    }
+
+    void pageValueFollowsTheDecodingRule()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expectedJson);
+        m_server.route("/page", TestHttpServer::withType(contentType, body));
+        const WebsiteContent page = awaitTask(HttpHandler::getWebsiteContent(m_server.url("/page").toStdString()));
+        QCOMPARE(QByteArray::fromStdString(page.content.dump()), expectedJson);
+        QCOMPARE(QByteArray::fromStdString(page.body), body);
+        QCOMPARE(page.address, m_server.url("/page").toStdString());
+    }
+
+    void pageRefusedWithoutAnErrorLine()
+    {
+        m_server.route("/missing", TestHttpServer::html("gone", 404, "Not Found"));
+        RecordingLog log;
+        const auto failure = failureOf<HttpFailure>(HttpHandler::getWebsiteContent(m_server.url("/missing").toStdString()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QVERIFY(log.lines().empty());
+    }
+
+    void onlyThePageSendsTheUserHeaders()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        m_server.route("/a.png", TestHttpServer::withType("image/png", "png"));
+
+        awaitTask(HttpHandler::getWebsiteContent(m_server.url("/page").toStdString()));
+        QVERIFY(!m_server.requests().constLast().hasHeader("x-user"));
+
+        HttpHandler::headers = Value{{"X-User", "one"}, {"Accept", " text/html"}};
+        awaitTask(HttpHandler::getWebsiteContent(m_server.url("/page").toStdString()));
+        QCOMPARE(m_server.requests().constLast().header("x-user"), QByteArray("one"));
+        QCOMPARE(m_server.requests().constLast().header("accept"), QByteArray("text/html"));
+
+        awaitTask(downloadTo("/a.png", "a.png"));
+        QVERIFY(!m_server.requests().constLast().hasHeader("x-user"));
+    }
+
+    void headersAreTakenWhenTheFetchStarts()
+    {
+        TestHttpReply slow = TestHttpServer::html("x");
+        slow.delayMs = 30;
+        m_server.route("/slow", slow);
+        HttpHandler::headers = Value{{"X-User", "first"}};
+        auto fetch = HttpHandler::getWebsiteContent(m_server.url("/slow").toStdString());
+        HttpHandler::headers = Value{{"X-User", "second"}};
+        awaitTask(std::move(fetch));
+        QCOMPARE(m_server.requests().constLast().header("x-user"), QByteArray("first"));
+    }
+
+    void downloadWritesTheBodyAsReceived()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\n\x00\x01", 10);
+        m_server.route("/logo.png", TestHttpServer::withType("image/png", png));
+        writeFile(target("logo.png"), QByteArray(100, 'o'));
+        QVERIFY(awaitTask(downloadTo("/logo.png", "logo.png")));
+        QCOMPARE(contentOf(target("logo.png")), png);
+    }
+
+    void downloadOfEmptyBodyGivesEmptyFile()
+    {
+        m_server.route("/empty.css", TestHttpServer::withType("text/css", QByteArray()));
+        QVERIFY(awaitTask(downloadTo("/empty.css", "empty.css")));
+        QCOMPARE(contentOf(target("empty.css")), QByteArray());
+    }
+
+    void downloadFollowsNoRedirect()
+    {
+        TestHttpReply moved = TestHttpServer::redirect(301, "/elsewhere.png");
+        moved.body = "moved";
+        m_server.route("/moved.png", moved);
+        QVERIFY(awaitTask(downloadTo("/moved.png", "moved.png")));
+        QCOMPARE(contentOf(target("moved.png")), QByteArray("moved"));
+        QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
+    }
+
+    void downloadRefusedOnlyForServerError()
+    {
+        m_server.route("/broken.png", TestHttpServer::html("oops", 500, "Internal Server Error"));
+        m_server.route("/missing.png", TestHttpServer::html("not found page", 404, "Not Found"));
+        QVERIFY(failureOf<HttpFailure>(downloadTo("/broken.png", "broken.png")));
+        QCOMPARE(contentOf(target("broken.png")), QByteArray("<missing>"));
+        writeFile(target("kept.png"), "old");
+        QVERIFY(failureOf<HttpFailure>(downloadTo("/broken.png", "kept.png")));
+        QCOMPARE(contentOf(target("kept.png")), QByteArray("old"));
+
+        QVERIFY(awaitTask(downloadTo("/missing.png", "missing.png")));
+        QCOMPARE(contentOf(target("missing.png")), QByteArray("not found page"));
+    }
+
+    void downloadIntoAMissingFolderFails()
+    {
+        m_server.route("/a.png", TestHttpServer::withType("image/png", "png"));
+        QVERIFY(failureOf<std::runtime_error>(downloadTo("/a.png", "no/such/folder/a.png")));
+    }
+
+    void checksRaiseRequestErrors()
+    {
+        RecordingLog log;
+        try {
+            resolveResponse(responseWith(404, "Not Found", nullptr));
+            QFAIL("a 404 must not resolve");
+        } catch (const RequestError &error) {
+            QCOMPARE(error.toString(), std::string("{code: 404, message: Not Found, result: null}"));
+        }
+        try {
+            resolveDownload(responseWith(200, "OK", nullptr));
+            QFAIL("absent data must not resolve");
+        } catch (const RequestError &error) {
+            QVERIFY(error.code() == std::optional<int>(200));
+        }
+        QCOMPARE(log.messages(), (std::vector<std::string>{"Error: null , 404", "Error: null , 200"}));
+
+        QVERIFY(resolveResponse(responseWith(300, "Multiple Choices", "[1, 2]")) == Value({1, 2}));
+        QVERIFY(resolveDownload(responseWith(200, "OK", Value::binary({}))));
+    }
+
+    void responseTextOfAMapIsCompactJson()
+    {
+        QCOMPARE(responseText(responseWith(200, "OK", Value{{"a", 1}, {"b", "x y"}})),
+                 std::string(R"({"a":1,"b":"x y"})"));
+        QCOMPARE(responseText(responseWith(200, "OK", Value{"a", "b"})), std::string("[a, b]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpHandler)
+#include "test_http_handler.moc"

@@ -1,0 +1,260 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/network/http/http_handler.h"
+#include "platform/given_folder_picker.h"
+#include "support/await_task.h"
+#include "support/recording_log.h"
+#include "support/test_http_server.h"
+#include "ui/screens/home/home_page_state.h"
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+// Stands in normal literals: moc does not read raw strings.
+const QByteArray page =
+    "<html><head>\n"
+    "<link rel=\"stylesheet\" href=\"css/site.css\">\n"
+    "<script src=\"/js/app.js\"></script>\n"
+    "<link rel=\"icon\" href=\"https://cdn.example.com/favicon.ico\">\n"
+    "</head><body>\n"
+    "<img src=\"img/logo.png\" alt=\"logo\"><img src=\"img/logo.png\">\n"
+    "<a href=\"about\">about</a><img src=\"#top\">\n"
+    "<script>var x = 1;</script><img src=\"pics/a.jpg\">\n"
+    "<img src=\"tracker.gif?u=http://ads.example.com/x\">\n"
+    "<video src=\"clip.mp4\"></video><IMG SRC=\"upper.png\">\n"
+    "</body></html>\n";
+
+// Lets the background writes of a finished capture complete.
+void settleBackgroundWork()
+{
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestPageCapture : public QObject {
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::shared_ptr<GivenFolderPicker> m_picker;
+    std::unique_ptr<HomePageState> m_state;
+
+    QString folder(const char *name) const { return m_root->filePath(QString::fromUtf8(name)); }
+
+    // Entries as "name|type|path|status".
+    QStringList entries() const
+    {
+        QStringList out;
+        for (const auto &entry : m_state->contentMap.value()) {
+            out << QString::fromStdString(*entry.key->name() + "|" + std::string(mediaTypeName(*entry.key->type()))
+                                          + "|" + *entry.key->path() + "|"
+                                          + std::string(contentStatusName(entry.status)));
+        }
+        return out;
+    }
+
+    void capture(const QString &address)
+    {
+        m_state->urlController.setText(address);
+        awaitTask(m_state->getContent());
+        settleBackgroundWork();
+    }
+
+private slots:
+    void init()
+    {
+        HttpHandler::headers = Value::object();
+        m_root = std::make_unique<QTemporaryDir>();
+        m_picker = std::make_shared<GivenFolderPicker>(folder("site").toStdString());
+        m_state = std::make_unique<HomePageState>(m_picker);
+        m_server.route("/page.html", TestHttpServer::html(page));
+    }
+
+    void startsEmpty()
+    {
+        QVERIFY(!m_state->isLoading());
+        QVERIFY(!m_state->isDownloading());
+        QVERIFY(!m_state->saveDirectory());
+        QVERIFY(m_state->contentMap.value().empty());
+        QVERIFY(m_state->urlController.text().isEmpty());
+        QVERIFY(m_state->headersController.text().isEmpty());
+    }
+
+    void urlRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain https") << "https://example.com" << true;
+        QTest::newRow("with path and port") << "http://127.0.0.1.nip.io:8080/a" << true;
+        QTest::newRow("inside a longer text") << "see http://www.example.org/x here" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://example.com" << false;
+        QTest::newRow("host without dot") << "http://localhost:8080/" << false;
+        QTest::newRow("no scheme") << "example.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void urlRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const auto verdict = m_state->urlValidator(text.toStdString());
+        QCOMPARE(!verdict.has_value(), accepted);
+        if (verdict) QCOMPARE(*verdict, std::string("The field is not a valid URL address"));
+    }
+
+    void listsEveryRelativeReferenceAndStoresThePage()
+    {
+        RecordingLog log;
+        QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
+        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
+        capture(m_server.url("/page.html"));
+
+        QCOMPARE(entries(), (QStringList{
+                                "link|other|css/site.css|pending",
+                                "script|other|/js/app.js|pending",
+                                "img|image|img/logo.png|pending",
+                                "img|image|img/logo.png|pending",
+                                "script|image|pics/a.jpg|pending",
+                            }));
+        const auto &map = m_state->contentMap.value();
+        QVERIFY(map.at(2).key != map.at(3).key); // the same reference twice: two keys
+
+        QCOMPARE(contentOf(folder("site/index.html")), page);
+        QCOMPARE(m_state->saveDirectory(), std::optional<std::string>(folder("site").toStdString()));
+        QVERIFY(!m_state->isLoading());
+        QCOMPARE(rebuilds.count(), 2);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+
+        // Each listed asset is logged by name, all before the index is written.
+        std::vector<std::string> matched;
+        for (const auto &line : log.lines()) {
+            if (line.name == "MATCHED-ASSETS") matched.push_back(line.message);
+        }
+        QCOMPARE(matched.size(), size_t(5));
+        QCOMPARE(matched[0], std::string("message: Name: link, Type: MediaType.other, Path: css/site.css \n"));
+        const int written = log.indexOf("index written");
+        QVERIFY(written > 0);
+        int lastMatched = -1;
+        for (size_t i = 0; i < log.lines().size(); ++i) {
+            if (log.lines()[i].name == "MATCHED-ASSETS") lastMatched = int(i);
+        }
+        QVERIFY(lastMatched < written);
+        QVERIFY(log.contains("Directory created at: " + folder("site").toStdString()));
+    }
+
+    void pageWithoutAssetsIsStillStored()
+    {
+        m_server.route("/plain.html", TestHttpServer::html("<p>nothing here</p>"));
+        capture(m_server.url("/plain.html"));
+        QVERIFY(m_state->contentMap.value().empty());
+        QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<p>nothing here</p>"));
+    }
+
+    void cancelledChoiceEndsSilently()
+    {
+        capture(m_server.url("/page.html"));
+        QVERIFY(!m_state->contentMap.value().empty());
+
+        RecordingLog log;
+        QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
+        m_picker->setAnswer(std::nullopt);
+        m_server.clearRequests();
+        capture(m_server.url("/page.html"));
+        QVERIFY(m_state->contentMap.value().empty());
+        QVERIFY(!m_state->saveDirectory());
+        QCOMPARE(rebuilds.count(), 0);
+        QVERIFY(log.lines().empty());
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void failuresEndTheCaptureWithTheErrorLogged_data()
+    {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("page not found") << QByteArray("/missing") << QByteArray("text/html") << QByteArray("gone")
+                                        << 404 << "HttpFailure [badResponse]";
+        QTest::newRow("page is a JSON number") << QByteArray("/number") << QByteArray("text/plain")
+                                               << QByteArray("123") << 200 << "not text";
+        QTest::newRow("page is a JSON object") << QByteArray("/object") << QByteArray("application/json")
+                                               << QByteArray("{\"img\":\"<img src=\\\"a.png\\\">\"}") << 200
+                                               << "not text";
+        QTest::newRow("page is empty") << QByteArray("/empty") << QByteArray("text/html") << QByteArray() << 200
+                                       << "not text";
+    }
+
+    void failuresEndTheCaptureWithTheErrorLogged()
+    {
+        QFETCH(QByteArray, route);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        m_server.route(route, TestHttpServer::withType(contentType, body, status));
+        RecordingLog log;
+        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
+        capture(m_server.url(QString::fromUtf8(route)));
+
+        QVERIFY(m_state->contentMap.value().empty());
+        QVERIFY(!m_state->isLoading());
+        QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        bool found = false;
+        for (const auto &line : log.lines()) {
+            found |= line.name.empty() && QString::fromStdString(line.message).contains(logged);
+        }
+        QVERIFY2(found, qPrintable("no log line contains " + logged));
+    }
+
+    void unreachableServerEndsTheCapture()
+    {
+        auto gone = std::make_unique<TestHttpServer>();
+        const QString address = gone->url("/page.html");
+        gone.reset();
+        RecordingLog log;
+        capture(address);
+        QVERIFY(!m_state->isLoading());
+        QVERIFY(m_state->contentMap.value().empty());
+        QVERIFY(log.lines().back().message.starts_with("HttpFailure [connectionError]"));
+    }
+
+    void pageInALegacyEncodingIsStoredAsReceived()
+    {
+        const QByteArray latin1 = "<p>caf\xe9 na\xefve</p><img src=\"\xe9t\xe9.png\"><img src=\"b.png\">";
+        m_server.route("/latin1.html", TestHttpServer::withType("text/html; charset=iso-8859-1", latin1));
+        capture(m_server.url("/latin1.html"));
+        QCOMPARE(contentOf(folder("site/index.html")), latin1);
+        QCOMPARE(entries(), (QStringList{"img|image|\xef\xbf\xbdt\xef\xbf\xbd.png|pending", "img|image|b.png|pending"}));
+    }
+
+    void sendsTheSavedHeaders()
+    {
+        HttpHandler::headers = Value{{"X-Token", "abc"}};
+        capture(m_server.url("/page.html"));
+        QCOMPARE(m_server.requestsFor("/page.html").constLast().header("x-token"), QByteArray("abc"));
+    }
+
+    void folderIsCreatedWithItsParents()
+    {
+        m_picker->setAnswer(folder("deep/er/site").toStdString());
+        capture(m_server.url("/page.html"));
+        QCOMPARE(contentOf(folder("deep/er/site/index.html")), page);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageCapture)
+#include "test_page_capture.moc"

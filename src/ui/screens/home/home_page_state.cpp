@@ -54,7 +54,8 @@ QCoro::Task<> HomePageState::getContent()
 
     const std::string folder = *m_saveDirectory;
     setLoading(true);
-    createFolderInBackground(folder);
+    QCoro::Task<> folderCreation = createFolderInBackground(folder);
+    std::optional<QCoro::Task<>> indexWrite;
 
     bool succeeded = false;
     try {
@@ -64,13 +65,18 @@ QCoro::Task<> HomePageState::getContent()
         }
         const std::string &text = page.content.get_ref<const std::string &>();
         // A page in another encoding is stored exactly as it came.
-        writeIndexInBackground(folder + "/index.html", Utf8::isValid(page.body) ? text : page.body);
+        indexWrite = writeIndexInBackground(folder + "/index.html", Utf8::isValid(page.body) ? text : page.body);
         listAssets(text);
         succeeded = true;
     } catch (const std::exception &error) {
         DeveloperLog::log(error.what());
     }
     setLoading(false);
+
+    // The screen already shows the outcome; the capture as a whole ends once
+    // the files it started writing are settled.
+    co_await std::move(folderCreation);
+    if (indexWrite) co_await std::move(*indexWrite);
     emit captureFinished(succeeded);
 }
 

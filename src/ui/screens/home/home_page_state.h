@@ -49,7 +49,8 @@ public:
 
 signals:
     void rebuildRequested();
-    // A capture that got a folder has ended, with or without a listing.
+    // A capture that got a folder has ended, with or without a listing, and
+    // the files it started writing are settled.
     void captureFinished(bool succeeded);
 
 private:

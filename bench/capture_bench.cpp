@@ -1,0 +1,90 @@
+// Does what a user does, without a window: applies the URL rule to URL, runs
+// the real page capture with the folder picker answering FOLDER and waits for
+// it to finish. The developer log goes to standard error.
+//
+//   capture_bench [--capture-only] [--headers FILE] URL FOLDER
+//
+// Exit status: 0 when the capture succeeded, 1 when it failed or the URL was
+// refused, 2 for a usage error.
+
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/given_folder_picker.h"
+#include "ui/screens/home/home_page_state.h"
+
+namespace {
+
+struct Options {
+    bool captureOnly = false;
+    QString headersFile;
+    QString url;
+    QString folder;
+};
+
+int usage()
+{
+    std::fputs("usage: capture_bench [--capture-only] [--headers FILE] URL FOLDER\n", stderr);
+    return 2;
+}
+
+std::optional<Options> parse(const QStringList &arguments)
+{
+    Options options;
+    QStringList positional;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--capture-only")) {
+            options.captureOnly = true;
+        } else if (argument == QLatin1String("--headers") && i + 1 < arguments.size()) {
+            options.headersFile = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return std::nullopt;
+        } else {
+            positional << argument;
+        }
+    }
+    if (positional.size() != 2) return std::nullopt;
+    options.url = positional[0];
+    options.folder = positional[1];
+    return options;
+}
+
+QCoro::Task<int> run(const Options &options)
+{
+    auto picker = std::make_shared<GivenFolderPicker>(options.folder.toStdString());
+    HomePageState state(picker);
+    state.urlController.setText(options.url);
+    if (const auto refusal = state.urlValidator(state.urlController.toStdString())) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
+        co_return 1;
+    }
+
+    bool captured = false;
+    QObject::connect(&state, &HomePageState::captureFinished, [&](bool succeeded) { captured = succeeded; });
+    co_await state.getContent();
+    co_return captured ? 0 : 1;
+}
+
+QCoro::Task<> runAndQuit(Options options)
+{
+    const int status = co_await run(options);
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const auto options = parse(QCoreApplication::arguments());
+    if (!options) return usage();
+    QTimer::singleShot(0, [&options] { runAndQuit(*options); });
+    return QCoreApplication::exec();
+}

@@ -1,16 +1,18 @@
 // Does what a user does, without a window: applies the URL rule to URL, runs
 // the real page capture with the folder picker answering FOLDER and waits for
-// it to finish. The developer log goes to standard error.
+// it to finish. --headers FILE saves the file's text as the request headers
+// first, as the headers dialog does. The developer log goes to standard error.
 //
 //   capture_bench [--capture-only] [--headers FILE] URL FOLDER
 //
 // Exit status: 0 when the capture succeeded, 1 when it failed or the URL was
-// refused, 2 for a usage error.
+// refused, 2 for a usage error or an unreadable headers file.
 
 #include <cstdio>
 #include <memory>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
@@ -60,6 +62,15 @@ QCoro::Task<int> run(const Options &options)
 {
     auto picker = std::make_shared<GivenFolderPicker>(options.folder.toStdString());
     HomePageState state(picker);
+    if (!options.headersFile.isEmpty()) {
+        QFile file(options.headersFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(options.headersFile));
+            co_return 2;
+        }
+        state.headersController.setText(QString::fromUtf8(file.readAll()));
+        state.saveHeaders();
+    }
     state.urlController.setText(options.url);
     if (const auto refusal = state.urlValidator(state.urlController.toStdString())) {
         std::fprintf(stderr, "%s\n", refusal->c_str());

@@ -19,6 +19,10 @@ public:
     const std::string &host() const { return m_host; } // lower case
     const std::string &port() const { return m_port; }
 
+    // The address with the password of its user information, if any, replaced
+    // by the credential mask; works on any text, parsed or not.
+    static std::string redacted(std::string_view text);
+
     // Same scheme, host and port.
     bool sameOrigin(const HttpAddress &other) const;
 

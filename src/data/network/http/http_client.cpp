@@ -142,7 +142,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         if (++redirects > request->maxRedirects) {
             throw HttpFailure(HttpFailureKind::redirectLimit,
                               "Stopped after " + std::to_string(request->maxRedirects) + " redirects at "
-                                  + address.text(),
+                                  + HttpAddress::redacted(address.text()),
                               request);
         }
         HttpAddress next = address;

@@ -1,5 +1,7 @@
 #include "data/network/http/http_failure.h"
 
+#include "data/network/http/http_address.h"
+
 std::string_view httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {
@@ -28,6 +30,6 @@ HttpFailure HttpFailure::badResponse(HttpResponse response)
     const auto request = response.request;
     std::string message = "The server answered " + std::to_string(response.statusCode);
     if (!response.statusMessage.empty()) message += " " + response.statusMessage;
-    if (request) message += " for " + request->fullAddress;
+    if (request) message += " for " + HttpAddress::redacted(request->fullAddress);
     return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
 }

@@ -5,6 +5,7 @@
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
+#include "ui/screens/headers/header_lines.h"
 #include "utils/page_scanner.h"
 #include "utils/url_rule.h"
 #include "utils/utf8.h"
@@ -78,6 +79,14 @@ QCoro::Task<> HomePageState::getContent()
     co_await std::move(folderCreation);
     if (indexWrite) co_await std::move(*indexWrite);
     emit captureFinished(succeeded);
+}
+
+void HomePageState::saveHeaders()
+{
+    const std::string text = headersController.toStdString();
+    DeveloperLog::log("headers: " + HeaderLines::masked(text));
+    HttpHandler::headers = HeaderLines::parse(text);
+    DeveloperLog::log("headers: " + HeaderLines::maskedForm(HttpHandler::headers));
 }
 
 void HomePageState::listAssets(std::string_view page)

@@ -47,6 +47,10 @@ public:
     // as pending.
     QCoro::Task<> getContent();
 
+    // Replaces the request headers of the page fetch with the lines of the
+    // headers text.
+    void saveHeaders();
+
 signals:
     void rebuildRequested();
     // A capture that got a folder has ended, with or without a listing, and

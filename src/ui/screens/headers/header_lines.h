@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "models/value.h"
+
+// The text of the headers dialog: one header per line, name, colon, value.
+class HeaderLines {
+public:
+    // Each non-empty line becomes an entry: the name is the part before the
+    // first ":", the value everything after it, untrimmed ("Accept: */*"
+    // gives "Accept" → " */*"). A line without a colon is both name and
+    // value. A name given twice keeps its first place and takes the later value.
+    static Value parse(std::string_view text);
+
+    // The text with the value of every authorization, proxy-authorization or
+    // cookie line replaced by the credential mask.
+    static std::string masked(std::string_view text);
+
+    // The text form of a header map with those three values masked.
+    static std::string maskedForm(const Value &headers);
+
+    static bool isCredential(std::string_view name);
+};

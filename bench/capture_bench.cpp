@@ -1,6 +1,7 @@
 // Does what a user does, without a window: applies the URL rule to URL, runs
-// the real page capture with the folder picker answering FOLDER and waits for
-// it to finish. --headers FILE saves the file's text as the request headers
+// the real page capture with the folder picker answering FOLDER, waits for it
+// to finish and then, unless --capture-only, runs the download of every
+// listed asset. --headers FILE saves the file's text as the request headers
 // first, as the headers dialog does. The developer log goes to standard error.
 //
 //   capture_bench [--capture-only] [--headers FILE] URL FOLDER
@@ -80,6 +81,7 @@ QCoro::Task<int> run(const Options &options)
     bool captured = false;
     QObject::connect(&state, &HomePageState::captureFinished, [&](bool succeeded) { captured = succeeded; });
     co_await state.getContent();
+    if (captured && !options.captureOnly) co_await state.downloadContent();
     co_return captured ? 0 : 1;
 }
 

@@ -151,28 +151,27 @@ private slots:
         QCOMPARE(contentOf(target("empty.css")), QByteArray());
     }
 
-    void downloadFollowsNoRedirect()
+    void downloadAcceptsOnlySuccess_data()
     {
-        TestHttpReply moved = TestHttpServer::redirect(301, "/elsewhere.png");
-        moved.body = "moved";
-        m_server.route("/moved.png", moved);
-        QVERIFY(awaitTask(downloadTo("/moved.png", "moved.png")));
-        QCOMPARE(contentOf(target("moved.png")), QByteArray("moved"));
-        QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
+        QTest::addColumn<int>("status");
+        QTest::newRow("301 is not followed") << 301;
+        QTest::newRow("403") << 403;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
     }
 
-    void downloadRefusedOnlyForServerError()
+    void downloadAcceptsOnlySuccess()
     {
-        m_server.route("/broken.png", TestHttpServer::html("oops", 500, "Internal Server Error"));
-        m_server.route("/missing.png", TestHttpServer::html("not found page", 404, "Not Found"));
-        QVERIFY(failureOf<HttpFailure>(downloadTo("/broken.png", "broken.png")));
-        QCOMPARE(contentOf(target("broken.png")), QByteArray("<missing>"));
+        QFETCH(int, status);
+        TestHttpReply reply = TestHttpServer::html("an error page", status);
+        if (status == 301) reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere.png")));
+        m_server.route("/refused.png", reply);
+        QVERIFY(failureOf<HttpFailure>(downloadTo("/refused.png", "refused.png")));
+        QCOMPARE(contentOf(target("refused.png")), QByteArray("<missing>"));
         writeFile(target("kept.png"), "old");
-        QVERIFY(failureOf<HttpFailure>(downloadTo("/broken.png", "kept.png")));
+        QVERIFY(failureOf<HttpFailure>(downloadTo("/refused.png", "kept.png")));
         QCOMPARE(contentOf(target("kept.png")), QByteArray("old"));
-
-        QVERIFY(awaitTask(downloadTo("/missing.png", "missing.png")));
-        QCOMPARE(contentOf(target("missing.png")), QByteArray("not found page"));
+        QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
     }
 
     void downloadIntoAMissingFolderFails()

@@ -40,7 +40,7 @@ QCoro::Task<HttpResponse> download(std::string url, std::string path, Value head
     request.headers = std::move(headers);
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
-    request.acceptStatus = [](int status) { return status != 500; };
+    request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
     HttpResponse response = co_await HttpService::client().send(std::move(request));
     co_await FileOperations::writeBytes(path, response.data.get_binary());
     co_return response;

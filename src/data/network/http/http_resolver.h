@@ -17,7 +17,8 @@ QCoro::Task<HttpResponse> getRequest(std::string url, Value headers);
 Value resolveResponse(const HttpResponse &response);
 
 // One GET of an asset as bytes, without following redirects, written to the
-// file at path once accepted.
+// file at path once accepted. Only 200–299 is accepted: an error page or a
+// redirect answer is never stored as the asset.
 QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers);
 
 // True when the response carries data; fails with RequestError otherwise.

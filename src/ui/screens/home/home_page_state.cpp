@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "data/network/http/http_address.h"
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
 #include "ui/screens/headers/header_lines.h"
 #include "utils/page_scanner.h"
+#include "utils/target_path.h"
 #include "utils/url_rule.h"
 #include "utils/utf8.h"
 
@@ -47,9 +49,17 @@ void HomePageState::setLoading(bool value)
     emit rebuildRequested();
 }
 
+void HomePageState::setDownloading(bool value)
+{
+    m_isDownloading = value;
+    emit rebuildRequested();
+}
+
 QCoro::Task<> HomePageState::getContent()
 {
+    ++m_captures;
     contentMap.value().clear();
+    m_pageAddress.reset();
     m_saveDirectory = co_await m_folderPicker->pickFolder();
     if (!m_saveDirectory) co_return;
 
@@ -67,6 +77,7 @@ QCoro::Task<> HomePageState::getContent()
         const std::string &text = page.content.get_ref<const std::string &>();
         // A page in another encoding is stored exactly as it came.
         indexWrite = writeIndexInBackground(folder + "/index.html", Utf8::isValid(page.body) ? text : page.body);
+        m_pageAddress = page.address;
         listAssets(text);
         succeeded = true;
     } catch (const std::exception &error) {
@@ -79,6 +90,43 @@ QCoro::Task<> HomePageState::getContent()
     co_await std::move(folderCreation);
     if (indexWrite) co_await std::move(*indexWrite);
     emit captureFinished(succeeded);
+}
+
+QCoro::Task<> HomePageState::downloadContent()
+{
+    setDownloading(true);
+    const unsigned long capture = m_captures;
+    const std::string root = m_saveDirectory.value_or(std::string());
+    const std::string pageAddress = m_pageAddress.value_or(std::string());
+    for (const ContentMap::Key &model : contentMap.value().keys()) {
+        const ContentStatus status = co_await downloadAsset(model, root, pageAddress);
+        if (capture != m_captures) break; // the listing this run walked is gone
+        contentMap.value().set(model, status);
+    }
+    const bool abandoned = capture != m_captures;
+    setDownloading(false);
+    if (!abandoned) emit downloadCompleted();
+}
+
+QCoro::Task<ContentStatus> HomePageState::downloadAsset(ContentMap::Key model, std::string root,
+                                                        std::string pageAddress)
+{
+    try {
+        const std::string folder = root + "/" + model->folderPath();
+        const std::string file = folder + model->fileName();
+        if (!TargetPath::staysInside(model->folderPath() + model->fileName())) {
+            throw std::runtime_error("The target \"" + file + "\" lies outside the chosen folder");
+        }
+        const std::string created = co_await FileOperations::createFolder(folder);
+        DeveloperLog::log("path: " + created);
+        // Resolved as a browser resolves it, against the page that answered.
+        std::string address = HttpAddress::parse(pageAddress).resolve(*model->path()).text();
+        co_await HttpHandler::downloadFile(std::move(address), file);
+        co_return ContentStatus::success;
+    } catch (const std::exception &error) {
+        DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
+    }
+    co_return ContentStatus::error;
 }
 
 void HomePageState::saveHeaders()

@@ -39,13 +39,24 @@ public:
     bool isDownloading() const { return m_isDownloading; }
     const std::optional<std::string> &saveDirectory() const { return m_saveDirectory; }
 
-    // Sets the flag at once and asks the screen to rebuild.
+    // Set the flag at once and ask the screen to rebuild.
     void setLoading(bool value);
+    void setDownloading(bool value);
+
+    // The address that answered the last successful capture, after redirects;
+    // the assets are resolved against it.
+    const std::optional<std::string> &pageAddress() const { return m_pageAddress; }
 
     // Captures the page at the typed address: asks for a folder, fetches the
     // page, stores it as index.html and lists every relative asset reference
     // as pending.
     QCoro::Task<> getContent();
+
+    // Fetches every listed asset, one after another, into the folder under
+    // the chosen folder that mirrors its reference, and marks it success or
+    // error. A capture started meanwhile ends the run after the asset in
+    // progress, without touching the new listing.
+    QCoro::Task<> downloadContent();
 
     // Replaces the request headers of the page fetch with the lines of the
     // headers text.
@@ -53,12 +64,18 @@ public:
 
 signals:
     void rebuildRequested();
+    // A run went through every asset of its listing.
+    void downloadCompleted();
     // A capture that got a folder has ended, with or without a listing, and
     // the files it started writing are settled.
     void captureFinished(bool succeeded);
 
 private:
     void listAssets(std::string_view page);
+    QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::string pageAddress);
 
     std::shared_ptr<FolderPicker> m_folderPicker;
+    std::optional<std::string> m_pageAddress;
+    // Counts captures; a run notices a new one by it.
+    unsigned long m_captures = 0;
 };

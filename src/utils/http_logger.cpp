@@ -1,0 +1,350 @@
+#include "utils/http_logger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <vector>
+
+#include "data/network/http/http_address.h"
+#include "platform/developer_log.h"
+#include "utils/utf8.h"
+
+namespace {
+
+void emit(std::string_view line)
+{
+    DeveloperLog::log(line);
+}
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// One character of a UTF-8 text: a lead byte with the continuation bytes that
+// follow it. Counted the way Utf8::utf16Length counts, so that lengths and
+// cuts agree: a four-byte lead is a surrogate pair (two units), any other lead
+// one unit, and continuation bytes with no lead before them none.
+struct Character {
+    size_t bytes;
+    size_t units;
+};
+
+Character characterAt(std::string_view text, size_t index)
+{
+    size_t end = index + 1;
+    while (end < text.size() && isContinuationByte(text[end])) ++end;
+    const auto lead = static_cast<unsigned char>(text[index]);
+    size_t units = 1;
+    if (isContinuationByte(text[index])) units = 0;
+    else if ((lead & 0xF8) == 0xF0) units = 2;
+    return {end - index, units};
+}
+
+// Cuts the text into pieces of at most `width` UTF-16 units, in order. A piece
+// that would end inside a surrogate pair ends before the pair, and the next
+// piece starts with it. An empty text has no pieces.
+std::vector<std::string_view> piecesOf(std::string_view text, size_t width)
+{
+    width = std::max<size_t>(width, 1);
+    std::vector<std::string_view> pieces;
+    size_t index = 0;
+    while (index < text.size()) {
+        const size_t start = index;
+        size_t units = 0;
+        while (index < text.size()) {
+            const Character character = characterAt(text, index);
+            // A width of one cannot hold a pair; it then goes alone rather
+            // than never.
+            if (units + character.units > width && units > 0) break;
+            index += character.bytes;
+            units += character.units;
+            if (units >= width) break;
+        }
+        pieces.push_back(text.substr(start, index - start));
+    }
+    return pieces;
+}
+
+long long lengthOf(std::string_view text)
+{
+    return static_cast<long long>(Utf8::utf16Length(text));
+}
+
+// Byte arrays count as lists of integers.
+bool isList(const Value &value)
+{
+    return value.is_array() || value.is_binary();
+}
+
+size_t itemCount(const Value &list)
+{
+    return list.is_binary() ? list.get_binary().size() : list.size();
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isCredentialHeader(std::string_view name)
+{
+    return equalsIgnoringCase(name, "authorization") || equalsIgnoringCase(name, "proxy-authorization")
+        || equalsIgnoringCase(name, "cookie");
+}
+
+// The text between double quotes, every run of carriage returns and line
+// feeds turned into one space.
+std::string quotedOnOneLine(std::string_view text)
+{
+    std::string out = "\"";
+    bool inBreak = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            if (!inBreak) out += ' ';
+            inBreak = true;
+            continue;
+        }
+        inBreak = false;
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string withoutLineFeeds(std::string text)
+{
+    std::erase(text, '\n');
+    return text;
+}
+
+std::string addressOf(const std::shared_ptr<const HttpRequest> &request)
+{
+    return request ? HttpAddress::redacted(request->fullAddress) : "null";
+}
+
+} // namespace
+
+void PrettyHttpLogger::onRequest(const HttpRequest &request)
+{
+    try {
+        printRequestHeader(request);
+        printMapAsTable(request.queryParameters, "Query Parameters");
+
+        Value table = Value::object();
+        Value contentType; // absent unless the request names one
+        bool contentTypeFound = false;
+        if (request.headers.is_object()) {
+            for (const auto &[name, value] : request.headers.items()) {
+                table[name] = isCredentialHeader(name) ? Value(std::string(DeveloperLog::credentialMask)) : value;
+                if (!contentTypeFound && equalsIgnoringCase(name, "content-type")) {
+                    contentType = value;
+                    contentTypeFound = true;
+                }
+            }
+        }
+        table["contentType"] = contentType;
+        table["responseType"] = std::string(responseFormName(request.responseForm));
+        table["followRedirects"] = request.followRedirects;
+        table["connectTimeout"] = nullptr;
+        table["receiveTimeout"] = nullptr;
+        printMapAsTable(table, "Headers");
+
+        printMapAsTable(request.extras, "Extras");
+    } catch (...) {
+        // The log must never get in the way of the request.
+    }
+}
+
+void PrettyHttpLogger::onResponse(const HttpResponse &response)
+{
+    try {
+        printResponseHeader(response);
+    } catch (...) {
+    }
+}
+
+void PrettyHttpLogger::onError(const HttpFailure &failure)
+{
+    try {
+        if (failure.kind() == HttpFailureKind::badResponse) {
+            const auto &response = failure.response();
+            const std::string status = response ? std::to_string(response->statusCode) : "null";
+            const std::string message = response ? response->statusMessage : "null";
+            const std::string address = response ? addressOf(response->request) : "null";
+            printBoxed("HttpError ║ Status: " + status + " " + message, address);
+            if (response && !response->data.is_null()) {
+                emit("╔ " + std::string(httpFailureKindName(failure.kind())));
+                printResponse(*response);
+            }
+            printLine();
+            emit("");
+        } else {
+            printBoxed("HttpError ║ " + std::string(httpFailureKindName(failure.kind())), failure.message());
+        }
+    } catch (...) {
+    }
+}
+
+void PrettyHttpLogger::printLine() const
+{
+    std::string line = "╚";
+    for (int i = 0; i < maxWidth; ++i) line += "═";
+    line += "╝";
+    emit(line);
+}
+
+void PrettyHttpLogger::printBoxed(std::string_view header, std::string_view body) const
+{
+    emit("");
+    emit("╔╣ " + std::string(header));
+    emit("║  " + std::string(body));
+    printLine();
+}
+
+void PrettyHttpLogger::printRequestHeader(const HttpRequest &request) const
+{
+    printBoxed("Request ║ " + request.method + " ", HttpAddress::redacted(request.fullAddress));
+}
+
+void PrettyHttpLogger::printResponseHeader(const HttpResponse &response) const
+{
+    const std::string method = response.request ? response.request->method : "null";
+    printBoxed("Response ║ " + method + " ║ Status: " + std::to_string(response.statusCode) + " "
+                   + response.statusMessage,
+               addressOf(response.request));
+}
+
+void PrettyHttpLogger::printMapAsTable(const Value &map, std::string_view title) const
+{
+    if (!map.is_object() || map.empty()) return;
+    emit("╔ " + std::string(title) + " ");
+    for (const auto &[key, value] : map.items()) printKV(key, value);
+    printLine();
+}
+
+void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
+{
+    const std::string prefix = "╟ " + std::string(key) + ": ";
+    const std::string text = ValueText::of(value);
+    if (lengthOf(prefix) + lengthOf(text) <= maxWidth) {
+        emit(prefix + text);
+    } else {
+        emit(prefix);
+        printBlock(text);
+    }
+}
+
+void PrettyHttpLogger::printBlock(std::string_view text) const
+{
+    for (const std::string_view piece : piecesOf(text, maxWidth)) emit("║ " + std::string(piece));
+}
+
+std::string PrettyHttpLogger::indent(int tabs) const
+{
+    std::string out;
+    for (int i = 0; i < tabs; ++i) out += tabStep;
+    return out;
+}
+
+bool PrettyHttpLogger::canFlattenMap(const Value &map) const
+{
+    for (const auto &[key, value] : map.items()) {
+        if (value.is_object() || isList(value)) return false;
+    }
+    return lengthOf(ValueText::of(map)) < maxWidth;
+}
+
+bool PrettyHttpLogger::canFlattenList(const Value &list) const
+{
+    return itemCount(list) < 10 && lengthOf(ValueText::of(list)) < maxWidth;
+}
+
+void PrettyHttpLogger::printResponse(const HttpResponse &response) const
+{
+    const Value &data = response.data;
+    if (data.is_null()) return;
+    if (data.is_object()) {
+        printPrettyMap(data);
+    } else if (isList(data)) {
+        emit("║" + indent() + "[");
+        printList(data);
+        emit("║" + indent() + "]");
+    } else {
+        printBlock(ValueText::of(data));
+    }
+}
+
+void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListItem, bool isLast) const
+{
+    const std::string outer = indent(tabs);
+    const std::string inner = indent(tabs + 1);
+    if (tabs == 1 || isListItem) emit("║" + outer + "{");
+
+    const size_t count = map.size();
+    size_t position = 0;
+    for (const auto &[key, value] : map.items()) {
+        const bool last = position++ == count - 1;
+        const std::string comma = last ? "" : ",";
+        if (value.is_object()) {
+            if (canFlattenMap(value)) {
+                emit("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
+            } else {
+                emit("║" + inner + " " + key + ": {");
+                printPrettyMap(value, tabs + 1);
+            }
+        } else if (isList(value)) {
+            if (canFlattenList(value)) {
+                emit("║" + inner + " " + key + ": " + ValueText::of(value));
+            } else {
+                emit("║" + inner + " " + key + ": [");
+                printList(value, tabs + 1);
+                emit("║" + inner + " ]" + comma);
+            }
+        } else {
+            const std::string text =
+                withoutLineFeeds(value.is_string() ? quotedOnOneLine(value.get_ref<const std::string &>())
+                                                   : ValueText::of(value));
+            const long long innerLength = lengthOf(inner);
+            const long long width = maxWidth - innerLength;
+            if (lengthOf(text) + innerLength > width) {
+                const size_t pieceWidth = static_cast<size_t>(std::max<long long>(width, 1));
+                for (const std::string_view piece : piecesOf(text, pieceWidth)) {
+                    emit("║" + inner + " " + std::string(piece));
+                }
+            } else {
+                emit("║" + inner + " " + key + ": " + text + comma);
+            }
+        }
+    }
+
+    emit("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
+}
+
+void PrettyHttpLogger::printList(const Value &list, int tabs) const
+{
+    const std::string itemIndent = indent(tabs + 2);
+    if (list.is_binary()) {
+        const auto &bytes = list.get_binary();
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const std::string comma = i + 1 == bytes.size() ? "" : ",";
+            emit("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
+        }
+        return;
+    }
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Value &item = list[i];
+        const bool last = i + 1 == count;
+        const std::string comma = last ? "" : ",";
+        if (item.is_object() && canFlattenMap(item)) {
+            emit("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
+        } else if (item.is_object()) {
+            printPrettyMap(item, tabs + 1, true, last);
+        } else {
+            emit("║" + itemIndent + " " + ValueText::of(item) + comma);
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/network/http/http_interceptor.h"
+#include "models/value.h"
+
+// Writes every request, every accepted response and every failure to the
+// developer log as framed, table-like text, 90 characters wide, one log call
+// per line and no name. It only watches: the objects go on unchanged, and
+// nothing it does can make a hook throw.
+//
+// Lengths and cut positions count UTF-16 code units; a cut never splits a
+// character, so a piece that would end inside a surrogate pair ends before it.
+// Request bodies, response headers and the bodies of accepted responses are
+// never printed; credential headers and the password of an address are masked.
+class PrettyHttpLogger : public HttpInterceptor {
+public:
+    PrettyHttpLogger() = default;
+
+    void onRequest(const HttpRequest &request) override;
+    void onResponse(const HttpResponse &response) override;
+    void onError(const HttpFailure &failure) override;
+
+private:
+    static constexpr int maxWidth = 90;
+    static constexpr std::string_view tabStep = "    ";
+    static constexpr int initialTab = 1;
+
+    void printLine() const;
+    void printBoxed(std::string_view header, std::string_view body) const;
+    void printRequestHeader(const HttpRequest &request) const;
+    void printResponseHeader(const HttpResponse &response) const;
+    void printMapAsTable(const Value &map, std::string_view title) const;
+    void printKV(std::string_view key, const Value &value) const;
+    void printBlock(std::string_view text) const;
+    std::string indent(int tabs = initialTab) const;
+    bool canFlattenMap(const Value &map) const;
+    bool canFlattenList(const Value &list) const;
+    void printResponse(const HttpResponse &response) const;
+    void printPrettyMap(const Value &map, int tabs = initialTab, bool isListItem = false, bool isLast = false) const;
+    void printList(const Value &list, int tabs = initialTab) const;
+};

@@ -1,0 +1,265 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/given_folder_picker.h"
+#include "support/await_task.h"
+#include "support/recording_log.h"
+#include "support/test_http_server.h"
+#include "ui/screens/home/home_page_state.h"
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(content);
+}
+
+QByteArray imgTag(const QByteArray &reference)
+{
+    return "<img src=\"" + reference + "\">\n";
+}
+
+} // namespace
+
+class TestDownloadRun : public QObject {
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::shared_ptr<GivenFolderPicker> m_picker;
+    std::unique_ptr<HomePageState> m_state;
+
+    QString saved(const QString &relative) const { return m_root->filePath(QStringLiteral("site/") + relative); }
+
+    void servePage(const QByteArray &path, const QByteArray &body)
+    {
+        m_server.route(path, TestHttpServer::html(body));
+    }
+
+    void capture(const QByteArray &path)
+    {
+        m_state->urlController.setText(m_server.url(QString::fromUtf8(path)));
+        awaitTask(m_state->getContent());
+    }
+
+    // Statuses in listing order.
+    QStringList statuses() const
+    {
+        QStringList out;
+        for (const auto &entry : m_state->contentMap.value()) out << QString::fromUtf8(contentStatusName(entry.status));
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_picker = std::make_shared<GivenFolderPicker>(m_root->filePath(QStringLiteral("site")).toStdString());
+        m_state = std::make_unique<HomePageState>(m_picker);
+        m_server.clearRequests();
+    }
+
+    void everyAssetIsStoredWhereItsReferencePoints()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\n\x00\x01\x02", 11);
+        servePage("/blog/post.html", imgTag("img/a.png") + imgTag("/img/b.png") + imgTag("logo.png")
+                                         + "<script src=\"//" + m_server.host().toUtf8() + ":"
+                                         + QByteArray::number(m_server.port()) + "/cdn/x.js\"></script>\n"
+                                         + imgTag("../up.png"));
+        m_server.route("/start.html", TestHttpServer::redirect(302, "/blog/post.html"));
+        m_server.route("/blog/img/a.png", TestHttpServer::withType("image/png", png));
+        m_server.route("/img/b.png", TestHttpServer::withType("image/png", "b"));
+        m_server.route("/blog/logo.png", TestHttpServer::withType("image/png", "logo"));
+        m_server.route("/cdn/x.js", TestHttpServer::withType("text/javascript", "x()"));
+        m_server.route("/up.png", TestHttpServer::withType("image/png", "up"));
+
+        capture("/start.html");
+        QCOMPARE(m_state->pageAddress(), std::optional<std::string>(m_server.url("/blog/post.html").toStdString()));
+        QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
+        QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"success", "success", "success", "success", "error"}));
+        QCOMPARE(contentOf(saved("img/a.png")), png);
+        QCOMPARE(contentOf(saved("img/b.png")), QByteArray("b"));
+        QCOMPARE(contentOf(saved("logo.png")), QByteArray("logo"));
+        QCOMPARE(contentOf(saved(QStringLiteral("%1:%2/cdn/x.js").arg(m_server.host()).arg(m_server.port()))),
+                 QByteArray("x()"));
+        QCOMPARE(contentOf(m_root->filePath("up.png")), QByteArray("<missing>"));
+        QVERIFY(m_server.requestsFor("/up.png").isEmpty());
+
+        QVERIFY(!m_state->isDownloading());
+        QCOMPARE(rebuilds.count(), 2);
+        QCOMPARE(completed.count(), 1);
+        QVERIFY(log.contains("path: " + saved("img/").toStdString()));
+        QVERIFY(log.contains("path: " + m_root->filePath("site").toStdString() + "//"));
+        QCOMPARE(log.lines().back().name, std::string("DOWNLOAD-ERROR"));
+        QVERIFY(log.lines().back().message.find("outside the chosen folder") != std::string::npos);
+    }
+
+    void faultsMarkTheAssetAndTheRunGoesOn_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("fault"); // 0 none, 1 cut mid-body, 2 no answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("200") << 200 << 0 << QByteArray("data") << "success";
+        QTest::newRow("empty 200") << 200 << 0 << QByteArray() << "success";
+        QTest::newRow("404 page") << 404 << 0 << QByteArray("<h1>Not Found</h1>") << "error";
+        QTest::newRow("403 page") << 403 << 0 << QByteArray("<h1>Forbidden</h1>") << "error";
+        QTest::newRow("301 answer") << 301 << 0 << QByteArray("moved") << "error";
+        QTest::newRow("500 page") << 500 << 0 << QByteArray("oops") << "error";
+        QTest::newRow("cut mid-body") << 200 << 1 << QByteArray(4000, 'x') << "error";
+        QTest::newRow("closed without answer") << 200 << 2 << QByteArray() << "error";
+    }
+
+    void faultsMarkTheAssetAndTheRunGoesOn()
+    {
+        QFETCH(int, status);
+        QFETCH(int, fault);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        servePage("/page.html", imgTag("new.png") + imgTag("kept.png") + imgTag("after.png"));
+        TestHttpReply reply = TestHttpServer::withType("image/png", body, status);
+        if (status == 301) reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere.png")));
+        if (fault == 1) reply.closeAfterBodyBytes = 100;
+        if (fault == 2) reply.closeWithoutReply = true;
+        m_server.route("/new.png", reply);
+        m_server.route("/kept.png", reply);
+        m_server.route("/after.png", TestHttpServer::withType("image/png", "after"));
+        capture("/page.html");
+        writeFile(saved("kept.png"), "earlier copy");
+
+        awaitTask(m_state->downloadContent());
+        QCOMPARE(statuses(), (QStringList{expected, expected, "success"}));
+        if (expected == "success") {
+            QCOMPARE(contentOf(saved("new.png")), body);
+            QCOMPARE(contentOf(saved("kept.png")), body);
+        } else {
+            QCOMPARE(contentOf(saved("new.png")), QByteArray("<missing>"));
+            QCOMPARE(contentOf(saved("kept.png")), QByteArray("earlier copy"));
+        }
+        QCOMPARE(contentOf(saved("after.png")), QByteArray("after"));
+        QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
+        QCOMPARE(QDir(saved("")).entryList(QDir::Files | QDir::Hidden).size(), expected == "success" ? 4 : 3); // index.html among them, no stray temporary file
+    }
+
+    void targetsThatCannotBeWrittenFail()
+    {
+        const QByteArray longName = QByteArray(300, 'n') + ".png";
+        servePage("/page.html", imgTag("blocked/a.png") + imgTag(longName) + imgTag("fine.png"));
+        m_server.setFallback([](const TestHttpRequest &) { return TestHttpServer::withType("image/png", "png"); });
+        capture("/page.html");
+        writeFile(saved("blocked"), "a file where a folder must be");
+
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+        m_server.setFallback(nullptr);
+        QCOMPARE(statuses(), (QStringList{"error", "error", "success"}));
+        int errors = 0;
+        for (const auto &line : log.lines()) errors += line.name == "DOWNLOAD-ERROR";
+        QCOMPARE(errors, 2);
+    }
+
+    void connectionRefusedIsAnError()
+    {
+        auto gone = std::make_unique<TestHttpServer>();
+        const QByteArray elsewhere = "//" + gone->host().toUtf8() + ":" + QByteArray::number(gone->port()) + "/x.js";
+        gone.reset();
+        servePage("/page.html", "<script src=\"" + elsewhere + "\"></script>" + imgTag("fine.png"));
+        m_server.route("/fine.png", TestHttpServer::withType("image/png", "png"));
+        capture("/page.html");
+        awaitTask(m_state->downloadContent());
+        QCOMPARE(statuses(), (QStringList{"error", "success"}));
+    }
+
+    void repeatedAndCollidingReferences()
+    {
+        servePage("/dir/page.html", imgTag("img/a.png") + imgTag("img/a.png") + imgTag("/img/a.png"));
+        m_server.route("/dir/img/a.png", TestHttpServer::withType("image/png", "relative"));
+        m_server.route("/img/a.png", TestHttpServer::withType("image/png", "rooted"));
+        capture("/dir/page.html");
+        awaitTask(m_state->downloadContent());
+        QCOMPARE(statuses(), (QStringList{"success", "success", "success"}));
+        QCOMPARE(m_server.requestsFor("/dir/img/a.png").size(), 2);
+        QCOMPARE(contentOf(saved("img/a.png")), QByteArray("rooted")); // the later one replaces the earlier
+    }
+
+    void emptyListingCompletesAtOnce()
+    {
+        servePage("/page.html", "<p>no assets</p>");
+        capture("/page.html");
+        QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
+        awaitTask(m_state->downloadContent());
+        QCOMPARE(completed.count(), 1);
+        QVERIFY(!m_state->isDownloading());
+    }
+
+    void editingTheAddressDuringARunChangesNothing()
+    {
+        servePage("/a/page.html", imgTag("x.png") + imgTag("y.png"));
+        TestHttpReply slow = TestHttpServer::withType("image/png", "x");
+        slow.delayMs = 30;
+        m_server.route("/a/x.png", slow);
+        m_server.route("/a/y.png", TestHttpServer::withType("image/png", "y"));
+        capture("/a/page.html");
+        auto run = m_state->downloadContent();
+        m_state->urlController.setText(QStringLiteral("https://example.com/other/"));
+        awaitTask(std::move(run));
+        QCOMPARE(statuses(), (QStringList{"success", "success"}));
+    }
+
+    void captureDuringARunEndsIt()
+    {
+        servePage("/first.html", imgTag("slow.png") + imgTag("never.png"));
+        servePage("/second.html", imgTag("next.png"));
+        TestHttpReply slow = TestHttpServer::withType("image/png", "slow");
+        slow.delayMs = 100;
+        m_server.route("/slow.png", slow);
+        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
+        capture("/first.html");
+
+        QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
+        auto run = m_state->downloadContent();
+        QVERIFY(m_state->isDownloading());
+        m_picker->setAnswer(m_root->filePath(QStringLiteral("second")).toStdString());
+        capture("/second.html");
+        awaitTask(std::move(run));
+
+        QVERIFY(!m_state->isDownloading());
+        QCOMPARE(completed.count(), 0);
+        QCOMPARE(statuses(), QStringList{"pending"});
+        QVERIFY(m_server.requestsFor("/never.png").isEmpty());
+        QVERIFY(m_server.requestsFor("/next.png").isEmpty());
+    }
+
+    void aSecondRunWritesEverythingAgain()
+    {
+        servePage("/page.html", imgTag("a.png"));
+        int served = 0;
+        m_server.route("/a.png", [&served](const TestHttpRequest &) {
+            return TestHttpServer::withType("image/png", "v" + QByteArray::number(++served));
+        });
+        capture("/page.html");
+        awaitTask(m_state->downloadContent());
+        awaitTask(m_state->downloadContent());
+        QCOMPARE(contentOf(saved("a.png")), QByteArray("v2"));
+        QCOMPARE(statuses(), QStringList{"success"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadRun)
+#include "test_download_run.moc"

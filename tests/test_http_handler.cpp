@@ -7,6 +7,7 @@
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/http_service.h"
 #include "models/request_error.h"
+#include "utils/http_logger.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/test_http_server.h"
@@ -59,10 +60,12 @@ private slots:
         HttpHandler::headers = Value::object();
     }
 
-    void oneSharedClient()
+    void oneSharedClientWithTheRequestLog()
     {
         HttpClient &first = HttpService::client();
         QCOMPARE(&HttpService::client(), &first);
+        QCOMPARE(first.interceptors().size(), size_t(1));
+        QVERIFY(dynamic_cast<PrettyHttpLogger *>(first.interceptors().front().get()));
     }
 
     void pageValueFollowsTheDecodingRule_data()
@@ -103,7 +106,7 @@ private slots:
         const auto failure = failureOf<HttpFailure>(HttpHandler::getWebsiteContent(m_server.url("/missing").toStdString()));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
-        QVERIFY(log.lines().empty());
+        for (const auto &line : log.lines()) QVERIFY(!line.message.starts_with("Error: "));
     }
 
     void onlyThePageSendsTheUserHeaders()

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
@@ -52,12 +53,28 @@ QCoro::Task<> FileOperations::writeBytes(const std::string &path, std::span<cons
 
 void FileOperations::replaceFile(const std::string &path, std::span<const std::uint8_t> bytes)
 {
-    // Written beside the target and renamed over it once complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) throw fileError("Cannot open the file", path, file.errorString());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char *>(bytes.data()), size) != size) {
-        throw fileError("Cannot write the file", path, file.errorString());
+    // Written to a fresh file beside the target and renamed over it once
+    // complete, so a failed write never leaves a partial or emptied file.
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    QFile file;
+    for (int attempt = 0; attempt < 8 && !file.isOpen(); ++attempt) {
+        const QString name = QStringLiteral(".pellmire-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                        QLatin1Char('0'));
+        file.setFileName(QString::fromStdString((folder / name.toStdString()).string()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.exists()) continue;
+        if (!file.isOpen()) throw fileError("Cannot open the file", path, file.errorString());
     }
-    if (!file.commit()) throw fileError("Cannot write the file", path, file.errorString());
+    if (!file.isOpen()) throw fileError("Cannot open the file", path, file.errorString());
+
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = file.write(reinterpret_cast<const char *>(bytes.data()), size) == size && file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    std::error_code error;
+    if (written) std::filesystem::rename(file.fileName().toStdString(), target, error);
+    if (!written || error) {
+        file.remove();
+        throw fileError("Cannot write the file", path, written ? QString::fromStdString(error.message()) : writeError);
+    }
 }

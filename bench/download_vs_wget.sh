@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Serves a page that references a few hundred real files (Python's HTML
+# documentation) with nginx on a loopback port, then
+#   --verify   captures it once with capture_bench and checks every stored
+#              asset against the served file, byte for byte;
+#   (default)  times capture_bench (capture and download run) against
+#              `wget -p` on the same page, alternating, five runs each, and
+#              prints the medians, their ratio and each tool's peak memory.
+set -euo pipefail
+
+mode=${1:-compare}
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin=${PELLMIRE_BIN:-$here/build/bin}
+docs=/usr/share/doc/python3-doc/html
+runs=5
+
+for tool in nginx wget; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install nginx-light wget)" >&2; exit 2; }
+done
+[ -d "$docs" ] || { echo "$docs is missing (apt-get install python3-doc)" >&2; exit 2; }
+[ -x "$bin/capture_bench" ] || { echo "build capture_bench first" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work" # nginx workers may run as another user
+nginx_pid=
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The site: the documentation tree plus one page that references its files.
+root=$work/site
+mkdir -p "$root"
+cp -rL "$docs/." "$root/"
+{
+  echo '<!DOCTYPE html><html><head><title>Reference page</title>'
+  (cd "$root" && find _static -name '*.css' | sort) | sed 's|.*|<link rel="stylesheet" href="&">|'
+  (cd "$root" && find _static -name '*.js' | sort) | sed 's|.*|<script src="&"></script>|'
+  echo '</head><body>'
+  (cd "$root" && find _static _images \( -name '*.png' -o -name '*.svg' \) | sort) | sed 's|.*|<img src="&">|'
+  (cd "$root" && find _sources -type f | sort | head -300) | sed 's|.*|<img src="&" alt="">|'
+  echo '</body></html>'
+} > "$root/reference.html"
+references=$(grep -oE '(src|href)="[^"]+"' "$root/reference.html" | sed -E 's/^(src|href)="(.*)"$/\2/')
+echo "page references $(echo "$references" | wc -l) files"
+
+# nginx on a free loopback port, in the foreground of its own process.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events {}
+http {
+  access_log off;
+  include /etc/nginx/mime.types;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:$port;
+    root $root;
+  }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+for _ in $(seq 50); do
+  curl -fs -o /dev/null "http://127.0.0.1:$port/reference.html" && break
+  sleep 0.1
+done
+curl -fs -o /dev/null "http://127.0.0.1:$port/reference.html" || { cat "$work/error.log" >&2; exit 1; }
+url="http://127.0.0.1:$port/reference.html"
+
+capture() { "$bin/capture_bench" "$url" "$1" 2>/dev/null; }
+
+if [ "$mode" = "--verify" ]; then
+  capture "$work/copy" || { echo "capture failed" >&2; exit 1; }
+  cmp "$root/reference.html" "$work/copy/index.html"
+  missing=0
+  while read -r reference; do
+    if ! cmp -s "$root/$reference" "$work/copy/$reference"; then
+      echo "differs: $reference" >&2
+      missing=$((missing + 1))
+    fi
+  done <<< "$references"
+  [ "$missing" -eq 0 ] || exit 1
+  echo "every stored file matches the server's"
+  exit 0
+fi
+
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ours=() theirs=()
+for i in $(seq "$runs"); do
+  ours+=("$(seconds capture "$work/ours-$i")")
+  theirs+=("$(seconds wget -p -q -P "$work/wget-$i" "$url")")
+done
+ours_median=$(printf '%s\n' "${ours[@]}" | median)
+wget_median=$(printf '%s\n' "${theirs[@]}" | median)
+echo "capture_bench runs (s): ${ours[*]}"
+echo "wget -p runs (s):       ${theirs[*]}"
+printf 'median capture_bench: %.3f s, median wget -p: %.3f s, ratio: %.2f\n' \
+  "$ours_median" "$wget_median" "$(echo "$ours_median / $wget_median" | bc -l)"
+
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'; }
+echo "peak memory capture_bench: $(peak "$bin/capture_bench" "$url" "$work/peak-ours") KB"
+echo "peak memory wget -p:       $(peak wget -p -q -P "$work/peak-wget" "$url") KB"

@@ -9,6 +9,7 @@ pellmire_packages=(
   libcurl4-openssl-dev libre2-dev nlohmann-json3-dev libbenchmark-dev
   fonts-quicksand fonts-material-design-icons-iconfont
   xvfb xauth
+  nginx-light wget curl bc time python3 python3-doc
 )
 
 missing=()

@@ -28,7 +28,6 @@ std::runtime_error fileError(const std::string &what, const std::string &path, c
 
 QCoro::Task<std::string> FileOperations::createFolder(std::string path)
 {
-    co_await NextTurn{};
     std::error_code error;
     const std::filesystem::path folder(path);
     std::filesystem::create_directories(folder, error);
@@ -48,7 +47,7 @@ QCoro::Task<> FileOperations::writeText(std::string path, std::string text)
 QCoro::Task<> FileOperations::writeBytes(const std::string &path, std::span<const std::uint8_t> bytes)
 {
     replaceFile(path, bytes);
-    co_await NextTurn{};
+    co_return;
 }
 
 void FileOperations::replaceFile(const std::string &path, std::span<const std::uint8_t> bytes)

@@ -190,9 +190,11 @@ void PrettyHttpLogger::onError(const HttpFailure &failure)
 
 void PrettyHttpLogger::printLine() const
 {
-    std::string line = "╚";
-    for (int i = 0; i < maxWidth; ++i) line += "═";
-    line += "╝";
+    static const std::string line = [] {
+        std::string rule = "╚";
+        for (int i = 0; i < maxWidth; ++i) rule += "═";
+        return rule + "╝";
+    }();
     emit(line);
 }
 

@@ -65,13 +65,6 @@ size_t asciiRun(std::string_view text, size_t index)
 
 } // namespace
 
-size_t Utf8::sequenceLength(std::string_view text, size_t index)
-{
-    bool complete = false;
-    const size_t taken = validPrefix(text, index, complete);
-    return complete ? taken : 0;
-}
-
 bool Utf8::isValid(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {

@@ -1,5 +1,6 @@
 #include "data/network/http/curl_transfer.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -76,7 +77,14 @@ std::string CurlTransfer::redirectAddress() const
 
 size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *self)
 {
-    auto &body = static_cast<CurlTransfer *>(self)->m_body;
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    auto &body = transfer->m_body;
+    if (body.empty()) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        // Trusted only as far as a sensible first allocation goes.
+        if (announced > 0) body.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, 64 << 20)));
+    }
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
     body.insert(body.end(), bytes, bytes + size * count);
     return size * count;

@@ -11,7 +11,17 @@
 
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+void cleanup(void *handle)
+{
+    curl_url_cleanup(static_cast<CURLU *>(handle));
+}
+
+using UrlHandle = std::unique_ptr<void, void (*)(void *)>;
+
+CURLU *url(const UrlHandle &handle)
+{
+    return static_cast<CURLU *>(handle.get());
+}
 
 constexpr unsigned parseFlags = CURLU_URLENCODE | CURLU_ALLOW_SPACE;
 
@@ -36,39 +46,48 @@ void check(CURLUcode code, std::string_view text)
 
 HttpAddress HttpAddress::parse(std::string_view text)
 {
-    UrlHandle handle(curl_url(), &curl_url_cleanup);
-    check(curl_url_set(handle.get(), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
-    return fromCurl(handle.get(), text);
+    UrlHandle handle(curl_url(), &cleanup);
+    check(curl_url_set(url(handle), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
+    return HttpAddress(std::move(handle), text);
 }
 
 HttpAddress HttpAddress::resolve(std::string_view reference) const
 {
-    UrlHandle handle(curl_url(), &curl_url_cleanup);
-    check(curl_url_set(handle.get(), CURLUPART_URL, m_text.c_str(), parseFlags), m_text);
-    check(curl_url_set(handle.get(), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
-    return fromCurl(handle.get(), reference);
+    UrlHandle handle(curl_url_dup(static_cast<CURLU *>(m_handle.get())), &cleanup);
+    check(curl_url_set(url(handle), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
+    return HttpAddress(std::move(handle), reference);
 }
 
-HttpAddress HttpAddress::fromCurl(void *opaque, std::string_view text)
+HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text)
+    : m_handle(std::move(handle))
 {
-    auto *handle = static_cast<CURLU *>(opaque);
-    HttpAddress address;
-    address.m_scheme = part(handle, CURLUPART_SCHEME);
-    if (address.m_scheme != "http" && address.m_scheme != "https") {
+    auto *parsed = static_cast<CURLU *>(m_handle.get());
+    m_scheme = part(parsed, CURLUPART_SCHEME);
+    if (m_scheme != "http" && m_scheme != "https") {
         throw std::invalid_argument("Unsupported address \"" + redacted(text)
                                     + "\": only http and https addresses can be fetched");
     }
-    address.m_text = part(handle, CURLUPART_URL);
-    address.m_host = part(handle, CURLUPART_HOST);
-    for (char &c : address.m_host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    address.m_port = part(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (address.m_host.empty()) throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": no host");
-    return address;
+    m_text = part(parsed, CURLUPART_URL);
+    if (part(parsed, CURLUPART_HOST).empty()) {
+        throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": no host");
+    }
+}
+
+std::string HttpAddress::host() const
+{
+    std::string host = part(static_cast<CURLU *>(m_handle.get()), CURLUPART_HOST);
+    for (char &c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+std::string HttpAddress::port() const
+{
+    return part(static_cast<CURLU *>(m_handle.get()), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 bool HttpAddress::sameOrigin(const HttpAddress &other) const
 {
-    return m_scheme == other.m_scheme && m_host == other.m_host && m_port == other.m_port;
+    return m_scheme == other.m_scheme && host() == other.host() && port() == other.port();
 }
 
 std::string HttpAddress::redacted(std::string_view text)

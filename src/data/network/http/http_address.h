@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,8 @@ public:
 
     const std::string &text() const { return m_text; }
     const std::string &scheme() const { return m_scheme; }
-    const std::string &host() const { return m_host; } // lower case
-    const std::string &port() const { return m_port; }
+    std::string host() const; // lower case
+    std::string port() const; // the scheme's default when none is given
 
     // The address with the password of its user information, if any, replaced
     // by the credential mask; works on any text, parsed or not.
@@ -27,10 +28,9 @@ public:
     bool sameOrigin(const HttpAddress &other) const;
 
 private:
-    static HttpAddress fromCurl(void *handle, std::string_view text);
+    HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text);
 
+    std::shared_ptr<void> m_handle; // the parsed form, shared by copies and never changed
     std::string m_text;
     std::string m_scheme;
-    std::string m_host;
-    std::string m_port;
 };

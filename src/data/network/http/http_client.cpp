@@ -107,13 +107,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
     auto request = std::make_shared<HttpRequest>(std::move(settings));
     std::optional<HttpFailure> failure;
     try {
+        std::optional<HttpAddress> address;
         try {
-            request->fullAddress = HttpAddress::parse(request->address).text();
+            address = HttpAddress::parse(request->address);
         } catch (const std::invalid_argument &error) {
             throw HttpFailure(HttpFailureKind::badRequest, error.what(), request);
         }
+        request->fullAddress = address->text();
         notifyRequest(*request);
-        HttpResponse response = co_await exchange(request);
+        HttpResponse response = co_await exchange(request, std::move(*address));
         if (!request->acceptStatus(response.statusCode)) throw HttpFailure::badResponse(std::move(response));
         notifyResponse(response);
         co_return response;
@@ -124,10 +126,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
     throw *failure;
 }
 
-QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest> request)
+QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address)
 {
     std::vector<HeaderLine> headers = headerLines(request);
-    HttpAddress address = HttpAddress::parse(request->fullAddress);
     int redirects = 0;
     for (;;) {
         CurlTransfer transfer(address.text(), linesOf(headers));

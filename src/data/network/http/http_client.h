@@ -32,7 +32,7 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
 private:
-    QCoro::Task<HttpResponse> exchange(std::shared_ptr<const HttpRequest> request);
+    QCoro::Task<HttpResponse> exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address);
     HttpResponse responseOf(const std::shared_ptr<const HttpRequest> &request, class CurlTransfer &transfer,
                             std::string realAddress) const;
 

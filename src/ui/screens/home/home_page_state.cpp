@@ -97,9 +97,14 @@ QCoro::Task<> HomePageState::downloadContent()
     setDownloading(true);
     const unsigned long capture = m_captures;
     const std::string root = m_saveDirectory.value_or(std::string());
-    const std::string pageAddress = m_pageAddress.value_or(std::string());
+    std::optional<HttpAddress> page;
+    try {
+        page = HttpAddress::parse(m_pageAddress.value_or(std::string()));
+    } catch (const std::invalid_argument &) {
+        // Every asset then fails with nothing to resolve it against.
+    }
     for (const ContentMap::Key &model : contentMap.value().keys()) {
-        const ContentStatus status = co_await downloadAsset(model, root, pageAddress);
+        const ContentStatus status = co_await downloadAsset(model, root, page);
         if (capture != m_captures) break; // the listing this run walked is gone
         contentMap.value().set(model, status);
     }
@@ -109,7 +114,7 @@ QCoro::Task<> HomePageState::downloadContent()
 }
 
 QCoro::Task<ContentStatus> HomePageState::downloadAsset(ContentMap::Key model, std::string root,
-                                                        std::string pageAddress)
+                                                        std::optional<HttpAddress> page)
 {
     try {
         const std::string folder = root + "/" + model->folderPath();
@@ -120,7 +125,8 @@ QCoro::Task<ContentStatus> HomePageState::downloadAsset(ContentMap::Key model, s
         const std::string created = co_await FileOperations::createFolder(folder);
         DeveloperLog::log("path: " + created);
         // Resolved as a browser resolves it, against the page that answered.
-        std::string address = HttpAddress::parse(pageAddress).resolve(*model->path()).text();
+        if (!page) throw std::runtime_error("No page address to fetch \"" + *model->path() + "\" from");
+        std::string address = page->resolve(*model->path()).text();
         co_await HttpHandler::downloadFile(std::move(address), file);
         co_return ContentStatus::success;
     } catch (const std::exception &error) {

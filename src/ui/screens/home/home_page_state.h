@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/http_address.h"
 #include "platform/editable_text.h"
 #include "platform/folder_picker.h"
 #include "ui/screens/home/observable_content_map.h"
@@ -72,7 +73,8 @@ signals:
 
 private:
     void listAssets(std::string_view page);
-    QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::string pageAddress);
+    QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root,
+                                             std::optional<HttpAddress> page);
 
     std::shared_ptr<FolderPicker> m_folderPicker;
     std::optional<std::string> m_pageAddress;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QWidget>
+
+// The window's own frame: a 1-pixel border in the theme's secondary colour
+// (none on macOS) around a column of the title bar and the page content,
+// which fills the height below it.
+class MainWinForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWinForm(QWidget *content, QWidget *parent = nullptr);
+};

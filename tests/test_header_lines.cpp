@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "data/network/http/credential_header.h"
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/given_folder_picker.h"
@@ -36,6 +37,25 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expectedJson);
         QCOMPARE(QString::fromStdString(HeaderLines::parse(text.toStdString()).dump()), expectedJson);
+    }
+
+    void credentialNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("authorization") << "Authorization" << true;
+        QTest::newRow("upper case") << "PROXY-AUTHORIZATION" << true;
+        QTest::newRow("cookie with spaces") << " cookie " << true;
+        QTest::newRow("set-cookie is a response header") << "Set-Cookie" << false;
+        QTest::newRow("accept") << "Accept" << false;
+        QTest::newRow("prefix only") << "Authorization-Extra" << false;
+    }
+
+    void credentialNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, secret);
+        QCOMPARE(CredentialHeader::matches(name.toStdString()), secret);
     }
 
     void everyLineIsParsed()

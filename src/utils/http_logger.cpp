@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "data/network/http/credential_header.h"
 #include "data/network/http/http_address.h"
 #include "platform/developer_log.h"
 #include "utils/utf8.h"
@@ -89,12 +90,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-bool isCredentialHeader(std::string_view name)
-{
-    return equalsIgnoringCase(name, "authorization") || equalsIgnoringCase(name, "proxy-authorization")
-        || equalsIgnoringCase(name, "cookie");
-}
-
 // The text between double quotes, every run of carriage returns and line
 // feeds turned into one space.
 std::string quotedOnOneLine(std::string_view text)
@@ -138,7 +133,7 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
         bool contentTypeFound = false;
         if (request.headers.is_object()) {
             for (const auto &[name, value] : request.headers.items()) {
-                table[name] = isCredentialHeader(name) ? Value(std::string(DeveloperLog::credentialMask)) : value;
+                table[name] = CredentialHeader::matches(name) ? Value(std::string(DeveloperLog::credentialMask)) : value;
                 if (!contentTypeFound && equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;

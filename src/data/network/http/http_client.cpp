@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "data/network/http/credential_header.h"
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/response_body.h"
 
@@ -21,19 +22,6 @@ bool isTokenCharacter(unsigned char c)
 bool isToken(std::string_view name)
 {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return isTokenCharacter(c); });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool isCredentialHeader(std::string_view name)
-{
-    return equalsIgnoringCase(name, "authorization") || equalsIgnoringCase(name, "proxy-authorization")
-        || equalsIgnoringCase(name, "cookie");
 }
 
 bool isRedirect(long status)
@@ -153,7 +141,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             throw HttpFailure(HttpFailureKind::badRequest, std::string("Redirect refused: ") + error.what(), request);
         }
         if (!next.sameOrigin(address)) {
-            std::erase_if(headers, [](const HeaderLine &header) { return isCredentialHeader(header.name); });
+            std::erase_if(headers, [](const HeaderLine &header) { return CredentialHeader::matches(header.name); });
         }
         address = std::move(next);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "data/network/http/credential_header.h"
 #include "platform/developer_log.h"
 
 namespace {
@@ -16,13 +17,6 @@ void forEachLine(std::string_view text, Visit visit)
         visit(text.substr(start, end - start), end == text.size());
         start = end + 1;
     }
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
 }
 
 } // namespace
@@ -46,7 +40,7 @@ std::string HeaderLines::masked(std::string_view text)
     out.reserve(text.size());
     forEachLine(text, [&](std::string_view line, bool last) {
         const size_t colon = line.find(':');
-        if (colon != std::string_view::npos && isCredential(line.substr(0, colon))) {
+        if (colon != std::string_view::npos && CredentialHeader::matches(line.substr(0, colon))) {
             out.append(line.substr(0, colon + 1));
             out.append(DeveloperLog::credentialMask);
         } else {
@@ -61,15 +55,7 @@ std::string HeaderLines::maskedForm(const Value &headers)
 {
     Value shown = headers;
     for (auto &[name, value] : shown.items()) {
-        if (isCredential(name)) value = std::string(DeveloperLog::credentialMask);
+        if (CredentialHeader::matches(name)) value = std::string(DeveloperLog::credentialMask);
     }
     return ValueText::of(shown);
-}
-
-bool HeaderLines::isCredential(std::string_view name)
-{
-    std::string lower(trimmed(name));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
 }

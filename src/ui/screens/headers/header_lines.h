@@ -20,6 +20,4 @@ public:
 
     // The text form of a header map with those three values masked.
     static std::string maskedForm(const Value &headers);
-
-    static bool isCredential(std::string_view name);
 };

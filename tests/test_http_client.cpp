@@ -160,6 +160,21 @@ private slots:
         QCOMPARE(events, std::vector<std::string>{"A:error"});
     }
 
+    void passwordsInAddressesStayOutOfFailures()
+    {
+        m_server.route("/missing", TestHttpServer::html("gone", 404, "Not Found"));
+        HttpClient client;
+        const QString withPassword = QStringLiteral("http://user:s3cret@%1:%2/missing").arg(m_server.host()).arg(m_server.port());
+        const QStringList addresses = {withPassword, QStringLiteral("ftp://user:s3cret@127.0.0.1/x"),
+                                       QStringLiteral("http://user:s3cret@127.0.0.1:99999/")};
+        for (const QString &address : addresses) {
+            const auto failure = failureOf<HttpFailure>(client.send(get(address)));
+            QVERIFY(failure);
+            QVERIFY2(std::string(failure->what()).find("s3cret") == std::string::npos, failure->what());
+        }
+        QCOMPARE(m_server.requests().constLast().header("authorization"), QByteArray("Basic dXNlcjpzM2NyZXQ="));
+    }
+
     void redirectToAnotherSchemeIsRefused()
     {
         m_server.route("/sneaky", TestHttpServer::redirect(302, "file:///etc/passwd"));

@@ -1,15 +1,16 @@
+#include <memory>
+
 #include <QApplication>
-#include <QWidget>
+
+#include "app_startup.h"
+#include "platform/host_window.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    const QString title = QStringLiteral("Pellmire By Z-MORVAN");
-    QApplication::setApplicationDisplayName(title);
-
-    QWidget window;
-    window.setWindowTitle(title);
-    window.setFixedSize(639, 500);
-    window.show();
+    // No command line: not even Qt's own options are taken from it.
+    Q_UNUSED(argc);
+    int argumentCount = 1;
+    QApplication application(argumentCount, argv);
+    const std::unique_ptr<HostWindow> root(AppStartup::start());
     return application.exec();
 }

@@ -1,13 +1,85 @@
 #include "ui/theme/app_theme.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QResource>
+#include <QStyle>
+
+namespace {
+
+const QString quicksand = QStringLiteral("Quicksand");
+const QString materialIcons = QStringLiteral("Material Icons");
+
+// Family names as the font files declare them; the ones above until the
+// files are registered.
+struct RegisteredFamilies {
+    QString text = quicksand;
+    QString icons = materialIcons;
+};
+
+RegisteredFamilies &families()
+{
+    static RegisteredFamilies registered;
+    return registered;
+}
+
+QString firstFamily(int id, const QString &fallback)
+{
+    const QStringList names = QFontDatabase::applicationFontFamilies(id);
+    return names.isEmpty() ? fallback : names.first();
+}
+
+} // namespace
+
+const QStringList &AppTheme::fontFiles()
+{
+    static const QStringList files{
+        QStringLiteral(":/fonts/Quicksand-Light.ttf"),
+        QStringLiteral(":/fonts/Quicksand-Regular.ttf"),
+        QStringLiteral(":/fonts/Quicksand-Medium.ttf"),
+        QStringLiteral(":/fonts/Quicksand-Bold.ttf"),
+        QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"),
+    };
+    return files;
+}
+
+const QList<int> &AppTheme::fontIds()
+{
+    static const QList<int> ids = [] {
+        QList<int> registered;
+        for (const QString &file : fontFiles()) {
+            // Read in place from the binary rather than copied out of it.
+            const QResource resource(file);
+            const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                      reinterpret_cast<const char *>(resource.data()), int(resource.size())))
+                : QFontDatabase::addApplicationFont(file);
+            registered.append(id);
+        }
+        families().text = firstFamily(registered.at(1), quicksand);
+        families().icons = firstFamily(registered.at(4), materialIcons);
+        return registered;
+    }();
+    return ids;
+}
+
 void AppTheme::registerFonts()
 {
+    fontIds();
 }
 
 QFont AppTheme::font(qreal pointSize)
 {
-    QFont font(QStringLiteral("Quicksand"));
-    if (pointSize > 0) font.setPointSizeF(pointSize);
+    QFont font;
+    QStringList names{families().text};
+    if (names.first() != quicksand) names.append(quicksand);
+    font.setFamilies(names);
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    else
+        font.setPixelSize(14);
     return font;
 }
 
@@ -20,7 +92,30 @@ QFont AppTheme::largeTitleFont()
 
 QFont AppTheme::iconFont(int pixelSize)
 {
-    QFont font(QStringLiteral("Material Icons"));
+    QFont font(families().icons);
     font.setPixelSize(pixelSize);
+    // A missing glyph must not be drawn from another font as a letter.
+    font.setStyleStrategy(QFont::NoFontMerging);
     return font;
+}
+
+QPalette AppTheme::palette()
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, background());
+        palette.setColor(group, QPalette::Base, background());
+        palette.setColor(group, QPalette::Highlight, primary());
+        palette.setColor(group, QPalette::HighlightedText, background());
+        palette.setColor(group, QPalette::Link, secondary());
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, primary().lighter(130));
+    return palette;
+}
+
+void AppTheme::apply(QApplication &application)
+{
+    registerFonts();
+    application.setFont(font());
+    application.setPalette(palette());
 }

@@ -2,7 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPalette>
 #include <QString>
+
+class QApplication;
 
 // The application's light theme: colours, the Quicksand family and the text
 // styles the screens use.
@@ -15,11 +19,22 @@ public:
     // Registers the bundled fonts (Quicksand, Material Icons) once; safe to
     // call again.
     static void registerFonts();
+    // The application font ids of the bundled fonts, in resource order
+    // (registering them first if needed).
+    static const QList<int> &fontIds();
+    // Resource paths of the bundled font files.
+    static const QStringList &fontFiles();
 
-    // Quicksand regular, with "Quicksand" as fallback family.
+    // Quicksand regular, with "Quicksand" as fallback family; 14 px unless a
+    // point size is given.
     static QFont font(qreal pointSize = -1);
     // The large-title text style.
     static QFont largeTitleFont();
     // A Material Icons glyph font of the given pixel size.
     static QFont iconFont(int pixelSize);
+
+    // Light palette: white window and fields, primary highlight.
+    static QPalette palette();
+    // Registers the fonts and sets the application's font and palette.
+    static void apply(QApplication &application);
 };

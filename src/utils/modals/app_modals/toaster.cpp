@@ -1,9 +1,40 @@
 #include "utils/modals/app_modals/toaster.h"
 
-void Toaster::showStaticModal(QWidget *)
+#include <QWidget>
+
+#include "ui/theme/material_icons.h"
+#include "utils/modals/app_modals/notification_bar.h"
+
+namespace {
+
+const QColor successGreen = QColor::fromRgba(0xFF81C784);
+
+void present(QWidget *context, const NotificationContent &content)
 {
+    if (!context) return;
+    auto *bar = new NotificationBar(content, context->window());
+    bar->present();
 }
 
-void Toaster::showSuccessModal(QWidget *)
+} // namespace
+
+void Toaster::showStaticModal(QWidget *context)
 {
+    NotificationContent content;
+    content.edge = NotificationContent::Edge::bottom;
+    content.title = QStringLiteral("Error");
+    content.message = QStringLiteral("Please enter a valid URL");
+    present(context, content);
+}
+
+void Toaster::showSuccessModal(QWidget *context)
+{
+    NotificationContent content;
+    content.edge = NotificationContent::Edge::top;
+    content.message = QStringLiteral("Download Complete");
+    content.icon = MaterialIcons::check;
+    content.iconSize = 28;
+    content.iconColor = successGreen;
+    content.accentColor = successGreen;
+    present(context, content);
 }

@@ -1,0 +1,72 @@
+#include "my_app.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QStackedWidget>
+#include <QTranslator>
+
+#include "data/locale/general_context.h"
+#include "platform/host_window.h"
+#include "routers/routes.h"
+#include "ui/screens/home/home_page.h"
+#include "ui/theme/app_theme.h"
+
+const MyApp &MyApp::instance()
+{
+    static const MyApp *const app = new MyApp;
+    return *app;
+}
+
+const QList<QLocale> &MyApp::supportedLocales()
+{
+    static const QList<QLocale> locales{
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::Arabic, QLocale::Tunisia),
+    };
+    return locales;
+}
+
+QLocale MyApp::locale()
+{
+    return QLocale(QLocale::English);
+}
+
+void MyApp::installTranslations()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // Qt's own texts for its controls, in the application's language.
+    const QString directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(qApp);
+    if (translator->load(locale(), QStringLiteral("qtbase"), QStringLiteral("_"), directory)
+        || translator->load(locale(), QStringLiteral("qt"), QStringLiteral("_"), directory))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+QStackedWidget *MyApp::build(HostWindow *window) const
+{
+    QLocale::setDefault(locale());
+    installTranslations();
+    // Set after the translations, which may otherwise pick a direction.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QGuiApplication::setApplicationDisplayName(title());
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        AppTheme::apply(*application);
+
+    CurrentApp::appKey().attach(window);
+    window->setLocale(locale());
+    window->setWindowTitle(title());
+
+    auto *navigator = new QStackedWidget;
+    CurrentApp::navigatorKey().attach(navigator);
+    // Named routes, read here as the navigator's table: empty, the home page
+    // is the only page.
+    [[maybe_unused]] const auto &routes = Routes::routes();
+    navigator->addWidget(new HomePage());
+    window->setContent(navigator);
+    return navigator;
+}

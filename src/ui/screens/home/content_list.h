@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include <QStackedWidget>
+
+#include "ui/screens/home/content_map.h"
+
+class AssetRowDelegate;
+class ContentListModel;
+class QLabel;
+class QListView;
+
+// The asset list: the empty text when there is nothing, else one row per
+// entry, built as the rows scroll into view.
+class ContentList : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    explicit ContentList(QWidget *parent = nullptr);
+
+    // Shows these entries until the next call.
+    void showEntries(std::vector<ContentMap::Entry> entries);
+
+    bool showsEmptyText() const;
+    QLabel *emptyText() const { return m_emptyText; }
+    QListView *view() const { return m_view; }
+    ContentListModel *model() const { return m_model; }
+    AssetRowDelegate *delegate() const { return m_delegate; }
+
+private:
+    QLabel *m_emptyText;
+    QListView *m_view;
+    ContentListModel *m_model;
+    AssetRowDelegate *m_delegate;
+};

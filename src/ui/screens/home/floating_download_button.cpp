@@ -1,0 +1,71 @@
+#include "ui/screens/home/floating_download_button.h"
+
+#include <QPainter>
+
+#include "ui/screens/home/progress_spinner.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/material_icons.h"
+
+namespace {
+
+constexpr int spinnerSize = 25;
+constexpr int glyphSize = 24;
+
+} // namespace
+
+FloatingDownloadButton::FloatingDownloadButton(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_spinner(new ProgressSpinner(spinnerSize, Qt::white, this))
+{
+    const QString name = QStringLiteral("Download assets");
+    setAccessibleName(name);
+    setToolTip(name);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(diameter, diameter);
+    m_spinner->move((diameter - spinnerSize) / 2, (diameter - spinnerSize) / 2);
+    m_spinner->hide();
+}
+
+void FloatingDownloadButton::setBusy(bool busy)
+{
+    if (busy == m_busy) return;
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    update();
+}
+
+QSize FloatingDownloadButton::sizeHint() const
+{
+    return {diameter, diameter};
+}
+
+bool FloatingDownloadButton::hitButton(const QPoint &pos) const
+{
+    const QPointF offset = QPointF(pos) - QRectF(rect()).center();
+    return offset.x() * offset.x() + offset.y() * offset.y() <= diameter * diameter / 4.0;
+}
+
+void FloatingDownloadButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = AppTheme::primary();
+    if (isDown()) fill = fill.darker(112);
+    // A soft shadow ring under the circle, as a floating button has.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 28));
+    painter.drawEllipse(circle.translated(0, 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(circle.adjusted(0, 0, 0, -1));
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(3, 3, -3, -4));
+    }
+    if (m_busy) return;
+    painter.setPen(Qt::white);
+    painter.setFont(AppTheme::iconFont(glyphSize));
+    painter.drawText(circle, Qt::AlignCenter, MaterialIcons::text(MaterialIcons::download));
+}

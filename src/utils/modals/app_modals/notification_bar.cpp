@@ -1,0 +1,288 @@
+#include "utils/modals/app_modals/notification_bar.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "ui/theme/app_theme.h"
+#include "utils/modals/app_modals/pulsing_icon.h"
+
+namespace {
+
+const QColor background = QColor::fromRgba(0xFF303030);
+constexpr int titlePixelSize = 16;
+constexpr int messagePixelSize = 14;
+constexpr int iconSpacing = 12;
+constexpr int lineSpacing = 2;
+// A release faster than this toward the edge dismisses even a short drag.
+constexpr qreal flickVelocity = 700.0;
+constexpr qreal flickMinimumDistance = 8.0;
+// Velocity is only trusted when the pointer was still moving this recently.
+constexpr quint64 velocityWindow = 100;
+
+QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font = AppTheme::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+NotificationBar::NotificationBar(const NotificationContent &content, QWidget *window)
+    : QWidget(window), m_content(content)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    hide();
+
+    QStringList spoken;
+    if (!m_content.title.isEmpty()) spoken << m_content.title;
+    spoken << m_content.message;
+    setAccessibleName(spoken.join(QLatin1Char('\n')));
+
+    buildContent();
+
+    m_slide = new QVariantAnimation(this);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_reveal = value.toReal();
+        placeInWindow();
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        if (m_phase == Phase::slidingIn)
+            setPhase(Phase::shown);
+        else if (m_phase == Phase::slidingOut)
+            remove();
+    });
+
+    m_settle = new QVariantAnimation(this);
+    m_settle->setDuration(settleDuration);
+    m_settle->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_drag = value.toReal();
+        placeInWindow();
+    });
+
+    m_displayTimer = new QTimer(this);
+    m_displayTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early.
+    m_displayTimer->setTimerType(Qt::PreciseTimer);
+    m_displayTimer->setInterval(displayDuration);
+    connect(m_displayTimer, &QTimer::timeout, this, &NotificationBar::onDisplayTimeout);
+
+    window->installEventFilter(this);
+}
+
+void NotificationBar::buildContent()
+{
+    auto *row = new QHBoxLayout(this);
+    const int left = horizontalPadding + (m_content.accentColor.isValid() ? accentWidth : 0);
+    row->setContentsMargins(left, verticalPadding, horizontalPadding, verticalPadding);
+    row->setSpacing(iconSpacing);
+
+    if (m_content.icon != 0) {
+        m_icon = new PulsingIcon(m_content.icon, m_content.iconSize, m_content.iconColor, this);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    }
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(lineSpacing);
+    if (!m_content.title.isEmpty())
+        text->addWidget(textLabel(m_content.title, titlePixelSize, true, this));
+    text->addWidget(textLabel(m_content.message, messagePixelSize, false, this));
+    row->addLayout(text, 1);
+}
+
+void NotificationBar::present()
+{
+    m_reveal = 0.0;
+    placeInWindow();
+    show();
+    raise();
+
+    setPhase(Phase::slidingIn);
+    m_slide->setDuration(slideDuration);
+    m_slide->setEasingCurve(QEasingCurve::OutCirc);
+    m_slide->setStartValue(0.0);
+    m_slide->setEndValue(1.0);
+    m_slide->start();
+    m_displayTimer->start();
+
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void NotificationBar::placeInWindow()
+{
+    const QWidget *window = parentWidget();
+    if (!window) return;
+
+    const int width = window->width();
+    QLayout *row = layout();
+    const int height = row->hasHeightForWidth() ? row->totalHeightForWidth(width) : row->totalSizeHint().height();
+
+    const qreal offset = (1.0 - m_reveal) * height + m_drag;
+    int y = 0;
+    if (m_content.edge == NotificationContent::Edge::top)
+        y = -qRound(offset);
+    else
+        y = window->height() - height + qRound(offset);
+    setGeometry(0, y, width, height);
+}
+
+void NotificationBar::setPhase(Phase phase)
+{
+    if (m_phase == phase) return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+void NotificationBar::onDisplayTimeout()
+{
+    if (m_phase == Phase::slidingOut) return; // already leaving after a swipe
+    if (isCovered()) {
+        remove();
+        return;
+    }
+    // The reverse of the slide in: the same circular curve, run backwards.
+    slideOut(slideDuration, QEasingCurve::InCirc);
+}
+
+void NotificationBar::slideOut(int duration, const QEasingCurve &curve)
+{
+    // Fold any drag into the slide so the bar leaves from where it is.
+    const int height = this->height();
+    m_settle->stop();
+    if (height > 0) m_reveal = qMax<qreal>(0.0, m_reveal - m_drag / height);
+    m_drag = 0.0;
+    m_swiping = false;
+
+    setPhase(Phase::slidingOut);
+    m_slide->stop();
+    m_slide->setDuration(qMax(1, qRound(duration * m_reveal)));
+    m_slide->setEasingCurve(curve);
+    m_slide->setStartValue(m_reveal);
+    m_slide->setEndValue(0.0);
+    m_slide->start();
+}
+
+void NotificationBar::remove()
+{
+    m_displayTimer->stop();
+    m_slide->stop();
+    m_settle->stop();
+    hide();
+    deleteLater();
+}
+
+// Something later in the window's stacking order that overlaps the bar: a
+// newer bar or a dialog overlay.
+bool NotificationBar::isCovered() const
+{
+    const QWidget *window = parentWidget();
+    if (!window) return false;
+    const QRect visible = geometry() & window->rect();
+    if (visible.isEmpty()) return false;
+
+    const QObjectList &siblings = window->children();
+    for (qsizetype i = siblings.indexOf(const_cast<NotificationBar *>(this)) + 1; i < siblings.size(); ++i) {
+        const auto *sibling = qobject_cast<const QWidget *>(siblings.at(i));
+        if (sibling && !sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(visible))
+            return true;
+    }
+    return false;
+}
+
+bool NotificationBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) placeInWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotificationBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), background);
+    if (m_content.accentColor.isValid()) painter.fillRect(QRect(0, 0, accentWidth, height()), m_content.accentColor);
+}
+
+qreal NotificationBar::towardEdge(const QMouseEvent *event) const
+{
+    const qreal delta = event->globalPosition().y() - m_pressPosition;
+    return m_content.edge == NotificationContent::Edge::top ? -delta : delta;
+}
+
+void NotificationBar::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    // Swipes are refused while the bar is moving on its own.
+    m_swiping = event->button() == Qt::LeftButton && m_phase == Phase::shown;
+    if (!m_swiping) return;
+
+    m_settle->stop();
+    m_pressPosition = event->globalPosition().y();
+    m_dragAtPress = m_drag;
+    m_lastDrag = m_drag;
+    m_velocity = 0.0;
+    m_lastMoveTime = event->timestamp();
+}
+
+void NotificationBar::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_swiping || m_phase != Phase::shown) return;
+
+    // Dragging away from the edge does nothing.
+    const qreal drag = qMax<qreal>(0.0, m_dragAtPress + towardEdge(event));
+    const quint64 elapsed = event->timestamp() - m_lastMoveTime;
+    if (elapsed > 0) m_velocity = (drag - m_lastDrag) * 1000.0 / elapsed;
+    m_lastDrag = drag;
+    m_lastMoveTime = event->timestamp();
+
+    m_drag = drag;
+    placeInWindow();
+}
+
+void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_swiping || event->button() != Qt::LeftButton) return;
+    m_swiping = false;
+    if (m_phase != Phase::shown) return;
+
+    const bool stillMoving = event->timestamp() - m_lastMoveTime <= velocityWindow;
+    finishSwipe(stillMoving ? m_velocity : 0.0);
+}
+
+void NotificationBar::finishSwipe(qreal velocity)
+{
+    const bool farEnough = m_drag > height() / 3.0;
+    const bool flicked = velocity > flickVelocity && m_drag >= flickMinimumDistance;
+    if (farEnough || flicked) {
+        m_displayTimer->stop();
+        slideOut(swipeExitDuration, QEasingCurve::OutCubic);
+        return;
+    }
+    if (m_drag > 0.0) {
+        m_settle->setStartValue(m_drag);
+        m_settle->setEndValue(0.0);
+        m_settle->start();
+    }
+}

@@ -1,0 +1,511 @@
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include "platform/given_folder_picker.h"
+#include "support/test_http_server.h"
+#include "ui/screens/headers/headers_text.h"
+#include "ui/screens/home/asset_row_delegate.h"
+#include "ui/screens/home/auto_shrink_text.h"
+#include "ui/screens/home/content_list.h"
+#include "ui/screens/home/content_list_model.h"
+#include "ui/screens/home/download_button.h"
+#include "ui/screens/home/floating_download_button.h"
+#include "ui/screens/home/home_page.h"
+#include "ui/screens/home/icon_button.h"
+#include "ui/screens/home/progress_spinner.h"
+#include "ui/screens/home/url_field.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/material_icons.h"
+#include "utils/modals/app_modals/notification_bar.h"
+
+namespace {
+
+// A folder question that stays open until the test answers it.
+class HeldFolderPicker : public QObject, public FolderPicker {
+    Q_OBJECT
+
+public:
+    int questions = 0;
+
+    QCoro::Task<std::optional<std::string>> pickFolder() override
+    {
+        ++questions;
+        co_await qCoro(this, &HeldFolderPicker::answered);
+        co_return m_answer;
+    }
+
+    void answer(std::optional<std::string> folder)
+    {
+        m_answer = std::move(folder);
+        emit answered();
+    }
+
+signals:
+    void answered();
+
+private:
+    std::optional<std::string> m_answer;
+};
+
+// Stands in normal literals: moc does not read raw strings.
+const QByteArray page = "<html><head>\n"
+                        "<link rel=\"stylesheet\" href=\"media/song.mp3\">\n"
+                        "<script src=\"js/app.js\"></script>\n"
+                        "</head><body>\n"
+                        "<img src=\"img/logo.png\">\n"
+                        "</body></html>\n";
+
+enum class Moment { start, pickerOpen, captureRunning, captureFinished, captureFailed, runRunning, runFinished };
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+    TestHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::shared_ptr<GivenFolderPicker> m_picker;
+    std::unique_ptr<QWidget> m_window;
+    HomePage *m_page = nullptr;
+
+    void makeWindow(std::shared_ptr<FolderPicker> picker)
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_page = new HomePage(std::move(picker));
+        layout->addWidget(m_page);
+        m_window->resize(639, 500);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    HomePageState &state() { return m_page->state(); }
+
+    QString buttonLook() const
+    {
+        const DownloadButton *button = m_page->downloadButton();
+        const bool spinner = button->spinner()->isVisible();
+        if (spinner && !button->showsLabel()) return QStringLiteral("spinner");
+        if (!spinner && button->showsLabel()) return QStringLiteral("label");
+        return QStringLiteral("mixed");
+    }
+
+    // "empty" for the empty text, else one "file|kind|status" per row.
+    QStringList listLook() const
+    {
+        const ContentList *list = m_page->contentList();
+        if (list->showsEmptyText()) {
+            const bool shown = list->emptyText()->isVisible()
+                               && list->emptyText()->text() == QStringLiteral("There are no assets to download");
+            return {shown ? QStringLiteral("empty") : QStringLiteral("empty text not shown")};
+        }
+        QStringList rows;
+        const QAbstractItemModel *model = list->view()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            rows << index.data(ContentListModel::FileNameRole).toString() + "|"
+                        + index.data(ContentListModel::TypeNameRole).toString() + "|"
+                        + index.data(ContentListModel::StatusNameRole).toString();
+        }
+        return rows;
+    }
+
+    QString floatingLook() const
+    {
+        const FloatingDownloadButton *button = m_page->floatingButton();
+        if (!button->isVisible()) return QStringLiteral("none");
+        return button->spinner()->isVisible() ? QStringLiteral("spinner") : QStringLiteral("icon");
+    }
+
+    QList<NotificationBar *> bars(NotificationContent::Edge edge) const
+    {
+        QList<NotificationBar *> out;
+        for (NotificationBar *bar : m_window->findChildren<NotificationBar *>()) {
+            if (bar->edge() == edge && bar->isVisible()) out << bar;
+        }
+        return out;
+    }
+
+    void typeAddress(const QString &path)
+    {
+        state().urlController.setText(m_server.url(path));
+    }
+
+    // Presses Download and waits for the capture to end.
+    void capture(const QString &path)
+    {
+        typeAddress(path);
+        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+    }
+
+    void waitForRequest(const QByteArray &path)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, 10000));
+    }
+
+private slots:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_picker = std::make_shared<GivenFolderPicker>(m_root->filePath(QStringLiteral("site")).toStdString());
+        m_server.clearRequests();
+        m_server.route("/page.html", TestHttpServer::html(page));
+        m_server.route("/slow.html", [](const TestHttpRequest &) {
+            TestHttpReply reply = TestHttpServer::html(page);
+            reply.delayMs = 700;
+            return reply;
+        });
+        m_server.route("/missing.html", TestHttpServer::html("gone", 404, "Not Found"));
+        m_server.route("/img/logo.png", TestHttpServer::withType("image/png", "png"));
+        m_server.route("/js/app.js", [](const TestHttpRequest &) {
+            TestHttpReply reply = TestHttpServer::withType("text/javascript", "js()");
+            reply.delayMs = 700;
+            return reply;
+        });
+        // media/song.mp3 is not routed: it ends as error.
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_page = nullptr;
+    }
+
+    void screenAtEachMoment_data()
+    {
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("floating");
+        const QStringList empty{"empty"};
+        const QStringList pending{"song.mp3|audio|pending", "app.js|other|pending", "logo.png|image|pending"};
+        const QStringList final{"song.mp3|audio|error", "app.js|other|success", "logo.png|image|success"};
+        QTest::newRow("start") << int(Moment::start) << "label" << empty << "none";
+        QTest::newRow("picker open") << int(Moment::pickerOpen) << "label" << empty << "none";
+        QTest::newRow("capture running") << int(Moment::captureRunning) << "spinner" << empty << "none";
+        QTest::newRow("capture finished") << int(Moment::captureFinished) << "label" << pending << "icon";
+        QTest::newRow("capture failed") << int(Moment::captureFailed) << "label" << empty << "none";
+        QTest::newRow("run running") << int(Moment::runRunning) << "label" << pending << "spinner";
+        QTest::newRow("run finished") << int(Moment::runFinished) << "label" << final << "icon";
+    }
+
+    void screenAtEachMoment()
+    {
+        QFETCH(int, moment);
+        QFETCH(QString, button);
+        QFETCH(QStringList, list);
+        QFETCH(QString, floating);
+
+        auto held = std::make_shared<HeldFolderPicker>();
+        const bool holdPicker = Moment(moment) == Moment::pickerOpen;
+        makeWindow(holdPicker ? std::shared_ptr<FolderPicker>(held) : std::shared_ptr<FolderPicker>(m_picker));
+        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+
+        switch (Moment(moment)) {
+        case Moment::start: break;
+        case Moment::pickerOpen:
+            typeAddress("/page.html");
+            QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return held->questions == 1; }));
+            break;
+        case Moment::captureRunning:
+            typeAddress("/slow.html");
+            QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+            waitForRequest("/slow.html");
+            break;
+        case Moment::captureFinished: capture("/page.html"); break;
+        case Moment::captureFailed:
+            capture("/missing.html");
+            QCOMPARE(finished.at(0).at(0).toBool(), false);
+            break;
+        case Moment::runRunning:
+        case Moment::runFinished:
+            capture("/page.html");
+            QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+            if (Moment(moment) == Moment::runFinished) QVERIFY(completed.wait(10000));
+            else waitForRequest("/js/app.js");
+            break;
+        }
+
+        QCOMPARE(buttonLook(), button);
+        QCOMPARE(listLook(), list);
+        QCOMPARE(floatingLook(), floating);
+
+        // Let every flow end before the page goes.
+        if (holdPicker) held->answer(std::nullopt);
+        if (Moment(moment) == Moment::captureRunning) QVERIFY(finished.wait(10000));
+        if (Moment(moment) == Moment::runRunning) QVERIFY(completed.wait(10000));
+    }
+
+    void invalidAddressShowsTheBarAndStartsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << "";
+        QTest::newRow("no scheme") << "example.com/page";
+        QTest::newRow("host without dot") << "http://localhost:8080/";
+        QTest::newRow("scheme in capitals") << "HTTP://example.com/";
+    }
+
+    void invalidAddressShowsTheBarAndStartsNothing()
+    {
+        QFETCH(QString, address);
+        makeWindow(m_picker);
+        state().urlController.setText(address);
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !bars(NotificationContent::Edge::bottom).isEmpty(); }));
+        QCOMPARE(bars(NotificationContent::Edge::bottom).first()->parentWidget(), m_window.get());
+        QTest::qWait(50);
+        QCOMPARE(m_picker->questions(), 0);
+        QVERIFY(m_server.requests().isEmpty());
+        QVERIFY(!state().isLoading());
+    }
+
+    void downloadIsIgnoredWhileACaptureRuns()
+    {
+        makeWindow(m_picker);
+        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        typeAddress("/slow.html");
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        waitForRequest("/slow.html");
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        QTest::keyClick(m_page->urlField(), Qt::Key_Return);
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m_picker->questions(), 1);
+        QCOMPARE(m_server.requestsFor("/slow.html").size(), 1);
+    }
+
+    void floatingButtonIsIgnoredWhileARunIsInProgress()
+    {
+        makeWindow(m_picker);
+        capture("/page.html");
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        waitForRequest("/js/app.js");
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        QVERIFY(completed.wait(10000));
+        QTest::qWait(50);
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(m_server.requestsFor("/js/app.js").size(), 1);
+        QCOMPARE(m_server.requestsFor("/img/logo.png").size(), 1);
+    }
+
+    void completionIsShownOnlyWhileThePageIsShown()
+    {
+        makeWindow(m_picker);
+        capture("/page.html");
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        QVERIFY(completed.wait(10000));
+        QVERIFY(QTest::qWaitFor([&] { return bars(NotificationContent::Edge::top).size() == 1; }));
+
+        // The same run once the window has gone: no bar.
+        qDeleteAll(m_window->findChildren<NotificationBar *>());
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        m_window->hide();
+        QVERIFY(completed.wait(10000));
+        QTest::qWait(50);
+        QVERIFY(m_window->findChildren<NotificationBar *>().isEmpty());
+    }
+
+    void enterInTheFieldStartsTheCapture()
+    {
+        makeWindow(m_picker);
+        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        m_page->urlField()->setFocus();
+        QTest::keyClicks(m_page->urlField(), m_server.url("/page.html"));
+        QCOMPARE(state().urlController.text(), m_server.url("/page.html"));
+        QTest::keyClick(m_page->urlField(), Qt::Key_Return);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(m_picker->questions(), 1);
+        QCOMPARE(listLook().size(), 3);
+    }
+
+    void fieldAndTextObjectFollowEachOther()
+    {
+        makeWindow(m_picker);
+        state().urlController.setText(QStringLiteral("https://example.com/a"));
+        QCOMPARE(m_page->urlField()->text(), QStringLiteral("https://example.com/a"));
+        m_page->urlField()->clear();
+        QTest::keyClicks(m_page->urlField(), QStringLiteral("https://b.org"));
+        QCOMPARE(state().urlController.text(), QStringLiteral("https://b.org"));
+        QCOMPARE(m_page->urlField()->placeholderText(), QStringLiteral("Enter URL"));
+    }
+
+    void rowsShowTheKindIcon_data()
+    {
+        QTest::addColumn<int>("typeIndex");
+        QTest::addColumn<uint>("glyph");
+        QTest::newRow("image") << 0 << uint(MaterialIcons::photo);
+        QTest::newRow("audio") << 1 << uint(MaterialIcons::musicNote);
+        QTest::newRow("video") << 2 << uint(MaterialIcons::videocam);
+        QTest::newRow("other") << 3 << uint(MaterialIcons::code);
+        QTest::newRow("beyond") << 4 << uint(MaterialIcons::code);
+    }
+
+    void rowsShowTheKindIcon()
+    {
+        QFETCH(int, typeIndex);
+        QFETCH(uint, glyph);
+        QCOMPARE(uint(AssetRowDelegate::kindGlyph(typeIndex)), glyph);
+    }
+
+    void dividersStandOnlyBetweenRows_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one row") << QByteArray("<img src=\"a.png\">\n") << 1;
+        QTest::newRow("three rows") << QByteArray("<img src=\"a.png\">\n<img src=\"b.png\">\n<img src=\"c.png\">\n")
+                                    << 3;
+    }
+
+    void dividersStandOnlyBetweenRows()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        m_server.route("/rows.html", TestHttpServer::html(body));
+        makeWindow(m_picker);
+        capture("/rows.html");
+        QListView *view = m_page->contentList()->view();
+        QCOMPARE(view->model()->rowCount(), rows);
+        const QImage shot = view->viewport()->grab().toImage();
+        const QColor divider = AssetRowDelegate::dividerColor();
+        // The left padding of a row holds nothing but the divider.
+        const auto lineAt = [&](int y) { return y >= 0 && y < shot.height() && shot.pixelColor(4, y) == divider; };
+        int lines = 0;
+        for (int y = 0; y < shot.height(); ++y) lines += lineAt(y) ? 1 : 0;
+        QCOMPARE(lines, rows - 1);
+        for (int row = 1; row < rows; ++row) QVERIFY(lineAt(view->visualRect(view->model()->index(row, 0)).top()));
+    }
+
+    void longNameShrinksToTwelveAndIsCut()
+    {
+        const QByteArray name = "a-very-long-file-name-that-keeps-going-" + QByteArray(220, 'x') + ".png";
+        m_server.route("/long.html", TestHttpServer::html("<img src=\"img/" + name + "\">\n<img src=\"s.png\">\n"));
+        makeWindow(m_picker);
+        capture("/long.html");
+        const AssetRowDelegate *delegate = m_page->contentList()->delegate();
+        const QAbstractItemModel *model = m_page->contentList()->view()->model();
+        const AutoShrinkText::Fit longFit = delegate->titleFit(model->index(0, 0));
+        QCOMPARE(longFit.pixelSize, 12);
+        QCOMPARE(longFit.lines, 2);
+        QVERIFY(longFit.cut);
+        const AutoShrinkText::Fit shortFit = delegate->titleFit(model->index(1, 0));
+        QCOMPARE(shortFit.pixelSize, int(AssetRowDelegate::titleStartSize));
+        QCOMPARE(shortFit.lines, 1);
+        QVERIFY(!shortFit.cut);
+    }
+
+    void fittingRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("widthInAverageChars"); // at the starting size
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("short") << "logo.png" << 30 << "start";
+        QTest::newRow("two words on two lines") << "first-half second-half.png" << 16 << "start";
+        QTest::newRow("three lines at start") << "alpha beta gamma delta epsilon zeta eta.js" << 16 << "shrunk";
+        QTest::newRow("one long word") << QString(40, 'w') + ".png" << 24 << "shrunk";
+        QTest::newRow("too long for twelve") << QString(200, 'm') << 20 << "cut";
+        QTest::newRow("many short words") << QString("ab ").repeated(80) << 20 << "cut";
+    }
+
+    void fittingRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, widthInAverageChars);
+        QFETCH(QString, outcome);
+        QFont font = AppTheme::font();
+        font.setWeight(QFont::Bold);
+        font.setPixelSize(16);
+        const qreal width = QFontMetricsF(font).averageCharWidth() * widthInAverageChars;
+        const AutoShrinkText::Fit fit = AutoShrinkText::fit(text, font, width, 16, 12, 2);
+
+        const auto linesAt = [&](int size) {
+            QFont sized = font;
+            sized.setPixelSize(size);
+            return AutoShrinkText::lineCount(text, sized, width);
+        };
+        QVERIFY(fit.pixelSize >= 12 && fit.pixelSize <= 16);
+        QVERIFY(fit.lines <= 2);
+        if (outcome == "cut") {
+            QCOMPARE(fit.pixelSize, 12);
+            QVERIFY(fit.cut);
+            QVERIFY(linesAt(12) > 2);
+            QCOMPARE(fit.lines, 2);
+        } else {
+            QVERIFY(!fit.cut);
+            QCOMPARE(fit.lines, linesAt(fit.pixelSize));
+            // The largest whole size that fits.
+            if (fit.pixelSize < 16) QVERIFY(linesAt(fit.pixelSize + 1) > 2);
+            QCOMPARE(fit.pixelSize == 16, outcome == "start");
+        }
+    }
+
+    void aWordWiderThanTheLineIsBrokenInsideIt()
+    {
+        QFont font = AppTheme::font();
+        font.setPixelSize(12);
+        const QString word(60, 'x');
+        const qreal width = QFontMetricsF(font).horizontalAdvance(word) / 2.5;
+        QCOMPARE(AutoShrinkText::lineCount(word, font, width), 3);
+    }
+
+    void downloadButtonIsAThirdAndABitOfTheWindow()
+    {
+        makeWindow(m_picker);
+        QCOMPARE(m_page->downloadButton()->width(), 224); // 35 % of 639 = 223.65
+        QCOMPARE(m_page->downloadButton()->height(), 35);
+        QCOMPARE(m_page->downloadButton()->isEnabled(), true);
+        m_window->resize(800, 500);
+        QVERIFY(QTest::qWaitFor([&] { return m_page->downloadButton()->width() == 280; }));
+    }
+
+    void iconOnlyControlsAreNamed()
+    {
+        makeWindow(m_picker);
+        QCOMPARE(m_page->settingsButton()->accessibleName(), QStringLiteral("Request headers"));
+        QCOMPARE(m_page->settingsButton()->toolTip(), QStringLiteral("Request headers"));
+        QCOMPARE(m_page->settingsButton()->color(), AppTheme::secondary());
+        QVERIFY(!m_page->floatingButton()->accessibleName().isEmpty());
+        QVERIFY(!m_page->floatingButton()->toolTip().isEmpty());
+    }
+
+    void settingsButtonOpensTheHeadersDialog()
+    {
+        makeWindow(m_picker);
+        QTest::mouseClick(m_page->settingsButton(), Qt::LeftButton);
+        auto *dialog = m_window->findChild<HeadersText *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void tabGoesFromTheFieldToTheFloatingButton()
+    {
+        makeWindow(m_picker);
+        capture("/page.html");
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_page->urlField()->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> expected{m_page->settingsButton(), m_page->downloadButton(),
+                                        m_page->contentList()->view(), m_page->floatingButton()};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "test_home_page.moc"

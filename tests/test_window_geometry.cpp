@@ -1,0 +1,80 @@
+// A real window on an X server (run under xvfb-run): the root started as the
+// application starts it, checked once it is on screen.
+#include <memory>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "app_startup.h"
+#include "platform/host_window.h"
+
+class TestWindowGeometry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hiddenUntilReadyThenFixedAndCentred();
+    void staysFixedWhenAskedToResize();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<HostWindow> m_window;
+};
+
+void TestWindowGeometry::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X server: run under xvfb-run");
+}
+
+void TestWindowGeometry::hiddenUntilReadyThenFixedAndCentred()
+{
+    m_window.reset(AppStartup::start());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->windowHandle() || !m_window->windowHandle()->isExposed());
+
+    // The window-ready step shows it from the event loop.
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    int visible = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible()) ++visible;
+    QCOMPARE(visible, 1);
+    QCOMPARE(m_window->windowHandle()->title(), QStringLiteral("Pellmire By Z-MORVAN"));
+    QVERIFY(m_window->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(m_window->size(), QSize(639, 500));
+    QCOMPARE(m_window->windowHandle()->size(), QSize(639, 500));
+    QCOMPARE(m_window->frameGeometry(), m_window->geometry());
+
+    const QRect available = m_window->screen()->availableGeometry();
+    const QPoint centre = m_window->geometry().center();
+    const QPoint expected = available.center();
+    QVERIFY2(qAbs(centre.x() - expected.x()) <= 1 && qAbs(centre.y() - expected.y()) <= 1,
+             qPrintable(QStringLiteral("window centre %1,%2; work area centre %3,%4")
+                            .arg(centre.x()).arg(centre.y()).arg(expected.x()).arg(expected.y())));
+}
+
+void TestWindowGeometry::staysFixedWhenAskedToResize()
+{
+    QVERIFY(m_window && m_window->isVisible());
+    m_window->resize(800, 600);
+    QCOMPARE(m_window->size(), QSize(639, 500));
+
+    // Straight to the native window, past QWidget's limits.
+    m_window->windowHandle()->resize(800, 600);
+    QTest::qWait(200);
+    QTRY_COMPARE(m_window->size(), QSize(639, 500));
+    QTRY_COMPARE(m_window->windowHandle()->size(), QSize(639, 500));
+    QCOMPARE(m_window->minimumSize(), QSize(639, 500));
+    QCOMPARE(m_window->maximumSize(), QSize(639, 500));
+}
+
+void TestWindowGeometry::cleanupTestCase()
+{
+    m_window.reset();
+}
+
+QTEST_MAIN(TestWindowGeometry)
+#include "test_window_geometry.moc"

@@ -4,20 +4,12 @@
 
 #include <QSocketNotifier>
 
+#include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
 
 CurlMulti::CurlMulti(QObject *parent)
     : QObject(parent)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
-
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -28,12 +20,20 @@ CurlMulti::~CurlMulti()
         delete watch.read;
         delete watch.write;
     }
-    curl_multi_cleanup(m_multi);
+    if (m_multi) curl().multi_cleanup(m_multi);
 }
 
 void CurlMulti::start(CurlTransfer &transfer)
 {
-    const CURLMcode code = curl_multi_add_handle(m_multi, transfer.handle());
+    if (!m_multi) {
+        // Made on the first transfer, so that libcurl is loaded only once needed.
+        m_multi = curl().multi_init();
+        curl().multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+        curl().multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl().multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+        curl().multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    }
+    const CURLMcode code = curl().multi_add_handle(m_multi, transfer.handle());
     if (code != CURLM_OK) transfer.finish(CURLE_FAILED_INIT);
 }
 
@@ -86,7 +86,7 @@ void CurlMulti::unwatch(curl_socket_t socket)
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    curl().multi_socket_action(m_multi, socket, events, &running);
     completeFinished();
 }
 
@@ -94,12 +94,12 @@ void CurlMulti::completeFinished()
 {
     std::vector<std::pair<CurlTransfer *, CURLcode>> finished;
     int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
+    while (CURLMsg *message = curl().multi_info_read(m_multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         CurlTransfer *transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         const CURLcode result = message->data.result;
-        curl_multi_remove_handle(m_multi, message->easy_handle);
+        curl().multi_remove_handle(m_multi, message->easy_handle);
         finished.emplace_back(transfer, result);
     }
     // Resuming a waiting coroutine may start new transfers; curl is idle here.

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "data/network/http/curl_library.h"
+
 namespace {
 
 constexpr const char *userAgent = "Pellmire/0.1";
@@ -11,37 +13,37 @@ constexpr const char *userAgent = "Pellmire/0.1";
 std::string info(CURL *handle, CURLINFO which)
 {
     char *value = nullptr;
-    if (curl_easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
+    if (curl().easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
     return value;
 }
 
 } // namespace
 
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines)
-    : m_handle(curl_easy_init())
+    : m_handle(curl().easy_init())
 {
-    for (const auto &line : headerLines) m_headers = curl_slist_append(m_headers, line.c_str());
-    curl_easy_setopt(m_handle, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L); // the client follows redirects itself
-    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_headers);
-    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, userAgent);
-    curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
-    curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
-    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
-    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_handle, CURLOPT_PRIVATE, this);
+    for (const auto &line : headerLines) m_headers = curl().slist_append(m_headers, line.c_str());
+    curl().easy_setopt(m_handle, CURLOPT_URL, address.c_str());
+    curl().easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L); // the client follows redirects itself
+    curl().easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_headers);
+    curl().easy_setopt(m_handle, CURLOPT_USERAGENT, userAgent);
+    curl().easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
+    curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl().easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    curl().easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    curl().easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(m_handle, CURLOPT_PRIVATE, this);
 }
 
 CurlTransfer::~CurlTransfer()
 {
-    curl_easy_cleanup(m_handle);
-    curl_slist_free_all(m_headers);
+    curl().easy_cleanup(m_handle);
+    curl().slist_free_all(m_headers);
 }
 
 void CurlTransfer::finish(CURLcode result)
@@ -53,7 +55,7 @@ void CurlTransfer::finish(CURLcode result)
 
 std::string CurlTransfer::errorText() const
 {
-    std::string text = curl_easy_strerror(m_result);
+    std::string text = curl().easy_strerror(m_result);
     if (m_errorBuffer[0] != '\0') text += ": " + std::string(m_errorBuffer);
     return text;
 }
@@ -61,7 +63,7 @@ std::string CurlTransfer::errorText() const
 long CurlTransfer::statusCode() const
 {
     long status = 0;
-    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -81,7 +83,7 @@ size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *self)
     auto &body = transfer->m_body;
     if (body.empty()) {
         curl_off_t announced = -1;
-        curl_easy_getinfo(transfer->m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        curl().easy_getinfo(transfer->m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // Trusted only as far as a sensible first allocation goes.
         if (announced > 0) body.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, 64 << 20)));
     }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include <curl/curl.h>
+#include "data/network/http/curl_library.h"
 
 #include "platform/developer_log.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 void cleanup(void *handle)
 {
-    curl_url_cleanup(static_cast<CURLU *>(handle));
+    curl().url_cleanup(static_cast<CURLU *>(handle));
 }
 
 using UrlHandle = std::unique_ptr<void, void (*)(void *)>;
@@ -28,9 +28,9 @@ constexpr unsigned parseFlags = CURLU_URLENCODE | CURLU_ALLOW_SPACE;
 std::string part(CURLU *handle, CURLUPart which, unsigned flags = 0)
 {
     char *value = nullptr;
-    if (curl_url_get(handle, which, &value, flags) != CURLUE_OK || value == nullptr) return {};
+    if (curl().url_get(handle, which, &value, flags) != CURLUE_OK || value == nullptr) return {};
     std::string text(value);
-    curl_free(value);
+    curl().free(value);
     return text;
 }
 
@@ -38,7 +38,7 @@ void check(CURLUcode code, std::string_view text)
 {
     if (code != CURLUE_OK) {
         throw std::invalid_argument("Invalid address \"" + HttpAddress::redacted(text) + "\": "
-                                    + curl_url_strerror(code));
+                                    + curl().url_strerror(code));
     }
 }
 
@@ -46,15 +46,21 @@ void check(CURLUcode code, std::string_view text)
 
 HttpAddress HttpAddress::parse(std::string_view text)
 {
-    UrlHandle handle(curl_url(), &cleanup);
-    check(curl_url_set(url(handle), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
+    try {
+        CurlLibrary::get();
+    } catch (const CurlUnavailable &error) {
+        // The parser is libcurl's: without it no address can be read.
+        throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": " + error.what());
+    }
+    UrlHandle handle(curl().url(), &cleanup);
+    check(curl().url_set(url(handle), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
     return HttpAddress(std::move(handle), text);
 }
 
 HttpAddress HttpAddress::resolve(std::string_view reference) const
 {
-    UrlHandle handle(curl_url_dup(static_cast<CURLU *>(m_handle.get())), &cleanup);
-    check(curl_url_set(url(handle), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
+    UrlHandle handle(curl().url_dup(static_cast<CURLU *>(m_handle.get())), &cleanup);
+    check(curl().url_set(url(handle), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
     return HttpAddress(std::move(handle), reference);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/network/http/credential_header.h"
+#include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/response_body.h"
 
@@ -79,7 +80,7 @@ HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, c
     default:
         break;
     }
-    return HttpFailure(kind, transfer.errorText(), request, std::nullopt, curl_easy_strerror(transfer.result()));
+    return HttpFailure(kind, transfer.errorText(), request, std::nullopt, curl().easy_strerror(transfer.result()));
 }
 
 } // namespace
@@ -95,6 +96,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
     auto request = std::make_shared<HttpRequest>(std::move(settings));
     std::optional<HttpFailure> failure;
     try {
+        try {
+            CurlLibrary::get();
+        } catch (const CurlUnavailable &error) {
+            throw HttpFailure(HttpFailureKind::connectionError, error.what(), request);
+        }
         std::optional<HttpAddress> address;
         try {
             address = HttpAddress::parse(request->address);

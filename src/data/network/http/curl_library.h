@@ -1,0 +1,63 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <curl/curl.h>
+
+// libcurl, loaded on first use rather than linked: the library and the
+// dozens it pulls in (TLS, Kerberos, LDAP...) cost memory and start-up time
+// that a session pays only once it makes a request. The header still gives
+// the types and constants; soname 4 keeps that ABI.
+//     curl().easy_setopt(handle, CURLOPT_URL, address);
+class CurlLibrary {
+public:
+    // Loads the library and runs its global initialisation on the first call;
+    // every later call returns the same library or fails the same way.
+    // Throws CurlUnavailable when the library or one of its functions is missing.
+    static const CurlLibrary &get();
+
+    decltype(&::curl_global_init) global_init = nullptr;
+
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_socket_action) multi_socket_action = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_dup) url_dup = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_url_strerror) url_strerror = nullptr;
+
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+
+    decltype(&::curl_free) free = nullptr;
+
+private:
+    CurlLibrary() = default;
+    static CurlLibrary load();
+};
+
+// Why libcurl cannot be used in this process.
+class CurlUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The loaded library; see CurlLibrary::get.
+inline const CurlLibrary &curl()
+{
+    return CurlLibrary::get();
+}

@@ -1,0 +1,78 @@
+#include <memory>
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include "app_startup.h"
+#include "data/network/http/http_client.h"
+#include "data/network/http/http_service.h"
+#include "platform/given_folder_picker.h"
+#include "platform/host_window.h"
+#include "support/await_task.h"
+#include "support/test_http_server.h"
+#include "ui/screens/home/home_page_state.h"
+
+namespace {
+
+bool curlMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("/libcurl");
+}
+
+HttpRequest get(const QString &address)
+{
+    HttpRequest request;
+    request.address = address.toStdString();
+    return request;
+}
+
+} // namespace
+
+// libcurl is loaded when the first request is made, never at start-up.
+class TestCurlOnFirstUse : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadedOnlyByTheFirstRequest()
+    {
+        TestHttpServer server;
+        QVERIFY(server.isListening());
+        server.route("/page", TestHttpServer::html("<p>hi</p>"));
+
+        const std::unique_ptr<HostWindow> window(AppStartup::start());
+        QTRY_VERIFY(window->isVisible());
+        HomePageState state(std::make_shared<GivenFolderPicker>(std::nullopt));
+        state.urlController.setText(server.url("/page"));
+        QCOMPARE(state.urlValidator(state.urlController.toStdString()), std::nullopt);
+        HttpService::client();
+        QVERIFY2(!curlMapped(), "libcurl was loaded before any request");
+
+        const HttpResponse response = awaitTask(HttpService::client().send(get(server.url("/page"))));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.data.get<std::string>(), std::string("<p>hi</p>"));
+        QVERIFY(curlMapped());
+    }
+
+    // Run by ctest with a broken libcurl.so.4 first on the loader's path.
+    void requestFailsWhenLibcurlCannotBeLoaded()
+    {
+        if (!qEnvironmentVariableIsSet("PELLMIRE_BROKEN_LIBCURL")) QSKIP("needs the broken library on the path");
+        HttpClient client;
+        const auto failure = failureOf<HttpFailure>(client.send(get(QStringLiteral("http://127.0.0.1:9/"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
+        QVERIFY2(failure->message().starts_with("libcurl could not be loaded: "), failure->what());
+        // A second request fails alike rather than trying again.
+        const auto again = failureOf<HttpFailure>(client.send(get(QStringLiteral("http://127.0.0.1:9/"))));
+        QVERIFY(again);
+        QCOMPARE(again->message(), failure->message());
+
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, HttpAddress::parse("http://127.0.0.1/"));
+    }
+};
+
+QTEST_MAIN(TestCurlOnFirstUse)
+#include "test_curl_on_first_use.moc"

@@ -6,4 +6,4 @@ source scripts/ensure_packages.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target pellmire
-exec ./build/bin/pellmire "$@"
+exec ./build/bin/pellmire

@@ -11,14 +11,18 @@ DialogFolderPicker::DialogFolderPicker(QWidget *parent)
 
 QCoro::Task<std::optional<std::string>> DialogFolderPicker::pickFolder()
 {
+    // Not deleted on close: the answer reaches this coroutine through a
+    // queued call to the dialog, which a deleted dialog would never deliver.
     QPointer<QFileDialog> dialog = new QFileDialog(m_parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->open();
     const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result.value_or(QDialog::Rejected) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return dialog->selectedFiles().constFirst().toStdString();
+    if (!dialog) co_return std::nullopt;
+
+    std::optional<std::string> chosen;
+    if (result.value_or(QDialog::Rejected) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().constFirst().toStdString();
+    dialog->deleteLater();
+    co_return chosen;
 }

@@ -19,6 +19,14 @@ constexpr qreal chipGap = 5; // the title's padding above the chip
 constexpr qreal chipPaddingH = 8;
 constexpr qreal chipPaddingV = 2;
 constexpr qreal minRowHeight = 56;
+// Room under the last row for the floating button (56 + 16 from the edge),
+// so the end of the list can be scrolled clear of it.
+constexpr qreal floatingButtonClearance = 72;
+
+qreal clearanceBelow(const QModelIndex &index)
+{
+    return index.row() == index.model()->rowCount() - 1 ? floatingButtonClearance : 0;
+}
 
 QFont titleFont()
 {
@@ -97,12 +105,12 @@ AutoShrinkText::Fit AssetRowDelegate::titleFit(const QModelIndex &index) const
 QSize AssetRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const qreal width = m_view->viewport()->width();
-    return {int(width), int(std::ceil(geometry(index, width).height))};
+    return {int(width), int(std::ceil(geometry(index, width).height + clearanceBelow(index)))};
 }
 
 void AssetRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QRectF row = option.rect;
+    const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -clearanceBelow(index));
     const Geometry g = geometry(index, row.width());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

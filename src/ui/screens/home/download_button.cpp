@@ -29,7 +29,8 @@ DownloadButton::DownloadButton(QWidget *parent)
 {
     setText(QStringLiteral("Download"));
     setAccessibleName(text());
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(buttonHeight);
     m_spinner->hide();

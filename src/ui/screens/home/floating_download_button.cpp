@@ -20,7 +20,8 @@ FloatingDownloadButton::FloatingDownloadButton(QWidget *parent)
     const QString name = QStringLiteral("Download assets");
     setAccessibleName(name);
     setToolTip(name);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(diameter, diameter);
     m_spinner->move((diameter - spinnerSize) / 2, (diameter - spinnerSize) / 2);

@@ -4,15 +4,16 @@
 #   --verify   captures it once with capture_bench and checks every stored
 #              asset against the served file, byte for byte;
 #   (default)  times capture_bench (capture and download run) against
-#              `wget -p` on the same page, alternating, five runs each, and
-#              prints the medians, their ratio and each tool's peak memory.
+#              `wget -p` on the same page, alternating, five runs each (RUNS
+#              in the environment sets another count), and prints the
+#              medians, their ratio and each tool's peak memory.
 set -euo pipefail
 
 mode=${1:-compare}
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${PELLMIRE_BIN:-$here/build/bin}
 docs=/usr/share/doc/python3-doc/html
-runs=5
+runs=${RUNS:-5}
 
 for tool in nginx wget; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install nginx-light wget)" >&2; exit 2; }

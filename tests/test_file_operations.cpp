@@ -5,15 +5,9 @@
 
 #include "platform/file_operations.h"
 #include "support/await_task.h"
+#include "support/test_files.h"
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll();
-}
 
 std::vector<std::uint8_t> bytesOf(const QByteArray &data)
 {

@@ -10,23 +10,10 @@
 #include "utils/http_logger.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/test_files.h"
 #include "support/test_http_server.h"
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 HttpResponse responseWith(int status, const char *message, Value data)
 {

@@ -8,17 +8,11 @@
 #include "platform/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/home/home_page_state.h"
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll();
-}
 
 // Stands in normal literals: moc does not read raw strings.
 const QByteArray page =

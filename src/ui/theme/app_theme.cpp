@@ -99,6 +99,21 @@ QFont AppTheme::iconFont(int pixelSize)
     return font;
 }
 
+QString AppTheme::filledFieldStyle(const QString &widgetClass, QMargins padding)
+{
+    const auto css = [](QMargins m) {
+        return QStringLiteral("%1px %2px %3px %4px").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+    };
+    // The focused border is one pixel thicker, so its padding is one less
+    // and the text does not move.
+    const auto less = [](int side) { return qMax(0, side - 1); };
+    const QMargins focused(less(padding.left()), less(padding.top()), less(padding.right()), less(padding.bottom()));
+    return QStringLiteral("%1 { background: #F2F3F3; color: #1C1B1F; border: 1px solid #9E9E9E;"
+                          " border-radius: 6px; padding: %2; }"
+                          "%1:focus { border: 2px solid %3; padding: %4; }")
+        .arg(widgetClass, css(padding), primary().name(), css(focused));
+}
+
 QPalette AppTheme::palette()
 {
     QPalette palette = QApplication::style()->standardPalette();

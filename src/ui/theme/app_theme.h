@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QPalette>
 #include <QString>
 
@@ -32,6 +33,13 @@ public:
     static QFont largeTitleFont();
     // A Material Icons glyph font of the given pixel size.
     static QFont iconFont(int pixelSize);
+
+    // The text field look: a faint fill and a thin grey outline, outlined in
+    // the primary colour while focused; a style sheet for the given widget
+    // class with the given padding.
+    static QString filledFieldStyle(const QString &widgetClass, QMargins padding);
+    // Hint text shown in empty fields.
+    static QColor hintColor() { return QColor::fromRgba(0x99000000); }
 
     // Light palette: white window and fields, primary highlight.
     static QPalette palette();

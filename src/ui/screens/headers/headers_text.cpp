@@ -16,14 +16,6 @@ namespace {
 constexpr int visibleLines = 10;
 constexpr qreal panelRadius = 12;
 
-QString fieldStyle()
-{
-    return QStringLiteral("QPlainTextEdit { background: #F2F3F3; color: #1C1B1F; border: 1px solid #9E9E9E;"
-                          " border-radius: 6px; padding: 4px 8px; }"
-                          "QPlainTextEdit:focus { border: 2px solid %1; padding: 3px 7px; }")
-        .arg(AppTheme::primary().name());
-}
-
 QString saveStyle()
 {
     return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 20px; }"
@@ -59,13 +51,13 @@ HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave,
     QFont fieldFont = AppTheme::font();
     fieldFont.setPixelSize(15);
     m_field->setFont(fieldFont);
-    m_field->setStyleSheet(fieldStyle());
+    m_field->setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QPlainTextEdit"), QMargins(8, 4, 8, 4)));
     m_field->setPlaceholderText(hint);
     m_field->setAccessibleName(QStringLiteral("Headers"));
     m_field->setTabChangesFocus(true);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QPalette colours = m_field->palette();
-    colours.setColor(QPalette::PlaceholderText, QColor::fromRgba(0x99000000));
+    colours.setColor(QPalette::PlaceholderText, AppTheme::hintColor());
     m_field->setPalette(colours);
     m_field->setPlainText(controller.text());
     m_field->moveCursor(QTextCursor::End);

@@ -12,16 +12,6 @@ constexpr int fieldHeight = 48;
 constexpr int glyphSize = 22;
 constexpr int iconBox = 44;
 
-QString fieldStyle()
-{
-    // Faint fill and a thin grey outline; the primary colour outlines the
-    // focused field. The focused border is thicker, so its padding is one less.
-    return QStringLiteral("QLineEdit { background: #F2F3F3; color: #1C1B1F; border: 1px solid #9E9E9E;"
-                          " border-radius: 6px; padding: 0 12px 0 0; }"
-                          "QLineEdit:focus { border: 2px solid %1; padding: 0 11px 0 0; }")
-        .arg(AppTheme::primary().name());
-}
-
 } // namespace
 
 UrlField::UrlField(EditableText &controller, QWidget *parent)
@@ -30,13 +20,13 @@ UrlField::UrlField(EditableText &controller, QWidget *parent)
     QFont font = AppTheme::font();
     font.setPixelSize(16);
     setFont(font);
-    setStyleSheet(fieldStyle());
+    setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QLineEdit"), QMargins(0, 0, 12, 0)));
     setPlaceholderText(QStringLiteral("Enter URL"));
     setAccessibleName(QStringLiteral("Page address"));
     setFixedHeight(fieldHeight);
     setTextMargins(iconBox - 4, 0, 0, 0);
     QPalette colours = palette();
-    colours.setColor(QPalette::PlaceholderText, QColor::fromRgba(0x99000000));
+    colours.setColor(QPalette::PlaceholderText, AppTheme::hintColor());
     setPalette(colours);
 
     setText(controller.text());

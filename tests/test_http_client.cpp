@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/recording_interceptor.h"
 #include "support/test_http_server.h"
+#include "utils/utf8.h"
 
 namespace {
 
@@ -265,7 +266,9 @@ private slots:
         HttpClient client;
         const HttpResponse response = awaitTask(client.send(get(m_server.url("/body"))));
         QCOMPARE(QByteArray::fromStdString(response.data.dump()), expectedJson);
-        QCOMPARE(QByteArray::fromStdString(response.body), body);
+        // The bytes as received are kept apart only where the text is not them.
+        const bool isUtf8 = Utf8::isValid(std::string_view(body.constData(), size_t(body.size())));
+        QCOMPARE(QByteArray::fromStdString(response.undecodedBody), isUtf8 ? QByteArray() : body);
     }
 
     void byteFormKeepsEveryByte()

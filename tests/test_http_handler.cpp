@@ -82,7 +82,7 @@ private slots:
         m_server.route("/page", TestHttpServer::withType(contentType, body));
         const WebsiteContent page = awaitTask(HttpHandler::getWebsiteContent(m_server.url("/page").toStdString()));
         QCOMPARE(QByteArray::fromStdString(page.content.dump()), expectedJson);
-        QCOMPARE(QByteArray::fromStdString(page.body), body);
+        QVERIFY(page.undecodedBody.empty());
         QCOMPARE(page.address, m_server.url("/page").toStdString());
     }
 

@@ -1,19 +1,46 @@
 #include "models/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+namespace {
+
+constexpr size_t unlimited = static_cast<size_t>(-1);
+
+// Appends no more of the text than takes the output one byte past the limit.
+void appendUpTo(std::string &out, const std::string &text, size_t limit)
+{
+    if (limit == unlimited) {
+        out += text;
+        return;
+    }
+    const size_t room = out.size() > limit ? 0 : limit + 1 - out.size();
+    out.append(text, 0, std::min(room, text.size()));
+}
+
+} // namespace
 
 std::string ValueText::of(const Value &value)
 {
     if (value.is_string()) return value.get_ref<const std::string &>();
     std::string out;
-    append(out, value);
+    append(out, value, unlimited);
     return out;
 }
 
-void ValueText::append(std::string &out, const Value &value)
+std::string ValueText::ofAtMost(const Value &value, size_t limit)
 {
+    std::string out;
+    append(out, value, limit);
+    if (out.size() > limit + 1) out.resize(limit + 1);
+    return out;
+}
+
+void ValueText::append(std::string &out, const Value &value, size_t limit)
+{
+    if (out.size() > limit) return;
     switch (value.type()) {
     case Value::value_t::null:
     case Value::value_t::discarded:
@@ -32,7 +59,7 @@ void ValueText::append(std::string &out, const Value &value)
         out += ofDouble(value.get<double>());
         break;
     case Value::value_t::string:
-        out += value.get_ref<const std::string &>();
+        appendUpTo(out, value.get_ref<const std::string &>(), limit);
         break;
     case Value::value_t::array: {
         out += '[';
@@ -40,7 +67,8 @@ void ValueText::append(std::string &out, const Value &value)
         for (const auto &item : value) {
             if (!first) out += ", ";
             first = false;
-            append(out, item);
+            append(out, item, limit);
+            if (out.size() > limit) return;
         }
         out += ']';
         break;
@@ -51,9 +79,10 @@ void ValueText::append(std::string &out, const Value &value)
         for (const auto &[key, item] : value.items()) {
             if (!first) out += ", ";
             first = false;
-            out += key;
+            appendUpTo(out, key, limit);
             out += ": ";
-            append(out, item);
+            append(out, item, limit);
+            if (out.size() > limit) return;
         }
         out += '}';
         break;
@@ -65,6 +94,7 @@ void ValueText::append(std::string &out, const Value &value)
             if (!first) out += ", ";
             first = false;
             out += std::to_string(static_cast<unsigned>(byte));
+            if (out.size() > limit) return;
         }
         out += ']';
         break;

@@ -67,6 +67,17 @@ void DeveloperLog::log(std::string_view message, std::string_view name)
     if (sink) sink(std::string(message), std::string(name));
 }
 
+std::string DeveloperLog::escapeNul(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0') out += "\\x00";
+        else out += c;
+    }
+    return out;
+}
+
 DeveloperLog::Sink DeveloperLog::setSink(Sink sink)
 {
     Sink previous = std::move(currentSink());

@@ -22,6 +22,10 @@ public:
     static std::string present(std::string_view message, std::string_view name);
     static void writeToStandardError(const std::string &message, const std::string &name);
 
+    // The text with every NUL character written as "\x00", for messages that
+    // travel as C strings (exception texts) and would otherwise end there.
+    static std::string escapeNul(std::string_view text);
+
     // The fixed text that stands in log lines for credential header values.
     static constexpr std::string_view credentialMask = "********";
 };

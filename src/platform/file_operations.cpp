@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <QFile>
-#include <QRandomGenerator>
-#include <QString>
 #include <QTimer>
+
+#include "platform/developer_log.h"
+#include "platform/part_file.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,29 +21,82 @@ struct NextTurn {
     void await_resume() const noexcept {}
 };
 
-std::runtime_error fileError(const std::string &what, const std::string &path, const QString &reason)
+std::runtime_error fileError(const std::string &what, const std::string &path, const std::string &reason)
 {
-    return std::runtime_error(what + " \"" + path + "\": " + reason.toStdString());
+    return std::runtime_error(what + " \"" + path + "\": " + reason);
+}
+
+// Whether `path` is `root` or lies below it; both in normal form.
+bool isWithin(const fs::path &path, const fs::path &root)
+{
+    auto inPath = path.begin();
+    for (auto inRoot = root.begin(); inRoot != root.end(); ++inRoot, ++inPath) {
+        if (inRoot->empty()) continue; // a trailing separator
+        if (inPath == path.end() || *inPath != *inRoot) return false;
+    }
+    return true;
 }
 
 } // namespace
 
+void FileOperations::checkPath(std::string_view path)
+{
+    if (path.find('\0') == std::string_view::npos) return;
+    throw std::runtime_error("The path \"" + DeveloperLog::escapeNul(path) + "\" holds a NUL character");
+}
+
 QCoro::Task<std::string> FileOperations::createFolder(std::string path)
 {
+    checkPath(path);
     std::error_code error;
-    const std::filesystem::path folder(path);
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder)) {
+    const fs::path folder(path);
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder)) {
         if (!error) error = std::make_error_code(std::errc::not_a_directory);
-        throw fileError("Cannot create the folder", path, QString::fromStdString(error.message()));
+        throw fileError("Cannot create the folder", path, error.message());
     }
     co_return path;
 }
 
-QCoro::Task<> FileOperations::writeText(std::string path, std::string text)
+QCoro::Task<std::string> FileOperations::createFolderWithin(std::string root, std::string path)
+{
+    checkPath(root);
+    checkPath(path);
+    std::error_code error;
+    const fs::path realRoot = fs::canonical(root, error);
+    if (error) throw fileError("Cannot find the folder", root, error.message());
+    // What exists of the path is read through its links; the rest is made
+    // below it, where no link can be yet.
+    const fs::path planned = fs::weakly_canonical(path, error);
+    if (error) throw fileError("Cannot create the folder", path, error.message());
+    if (!isWithin(planned, realRoot)) {
+        throw fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
+    }
+    std::string created = co_await createFolder(path);
+    if (!isWithin(fs::canonical(path, error), realRoot) || error) {
+        throw fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
+    }
+    co_return created;
+}
+
+bool FileOperations::sameRealPath(const std::string &a, const std::string &b)
+{
+    std::error_code errorA;
+    std::error_code errorB;
+    const fs::path realA = fs::weakly_canonical(a, errorA);
+    const fs::path realB = fs::weakly_canonical(b, errorB);
+    return !errorA && !errorB && realA == realB;
+}
+
+QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)
 {
     co_await NextTurn{};
-    replaceFile(path, {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+    replaceFile(path, {reinterpret_cast<const std::uint8_t *>(text->data()), text->size()});
+}
+
+QCoro::Task<> FileOperations::writeText(std::string path, std::string text)
+{
+    return writeText(std::move(path), std::make_shared<const std::string>(std::move(text)));
 }
 
 QCoro::Task<> FileOperations::writeBytes(const std::string &path, std::span<const std::uint8_t> bytes)
@@ -52,28 +107,7 @@ QCoro::Task<> FileOperations::writeBytes(const std::string &path, std::span<cons
 
 void FileOperations::replaceFile(const std::string &path, std::span<const std::uint8_t> bytes)
 {
-    // Written to a fresh file beside the target and renamed over it once
-    // complete, so a failed write never leaves a partial or emptied file.
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    QFile file;
-    for (int attempt = 0; attempt < 8 && !file.isOpen(); ++attempt) {
-        const QString name = QStringLiteral(".pellmire-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                        QLatin1Char('0'));
-        file.setFileName(QString::fromStdString((folder / name.toStdString()).string()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.exists()) continue;
-        if (!file.isOpen()) throw fileError("Cannot open the file", path, file.errorString());
-    }
-    if (!file.isOpen()) throw fileError("Cannot open the file", path, file.errorString());
-
-    const auto size = static_cast<qint64>(bytes.size());
-    const bool written = file.write(reinterpret_cast<const char *>(bytes.data()), size) == size && file.flush();
-    const QString writeError = file.errorString();
-    file.close();
-    std::error_code error;
-    if (written) std::filesystem::rename(file.fileName().toStdString(), target, error);
-    if (!written || error) {
-        file.remove();
-        throw fileError("Cannot write the file", path, written ? QString::fromStdString(error.message()) : writeError);
-    }
+    PartFile file(path);
+    file.write(bytes);
+    file.commit();
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-void emit(std::string_view line)
+void writeLine(std::string_view line)
 {
     DeveloperLog::log(line);
 }
@@ -70,6 +70,16 @@ std::vector<std::string_view> piecesOf(std::string_view text, size_t width)
 long long lengthOf(std::string_view text)
 {
     return static_cast<long long>(Utf8::utf16Length(text));
+}
+
+// Whether the text form of the value is shorter than `width` units. A
+// character takes at most three bytes per UTF-16 unit, so no more than three
+// bytes per unit of the text form need be made, however large the value.
+bool isShorterThan(const Value &value, long long width)
+{
+    const size_t limit = static_cast<size_t>(3 * width);
+    const std::string text = ValueText::ofAtMost(value, limit);
+    return text.size() <= limit && lengthOf(text) < width;
 }
 
 // Byte arrays count as lists of integers.
@@ -171,11 +181,11 @@ void PrettyHttpLogger::onError(const HttpFailure &failure)
             const std::string address = response ? addressOf(response->request) : "null";
             printBoxed("HttpError ║ Status: " + status + " " + message, address);
             if (response && !response->data.is_null()) {
-                emit("╔ " + std::string(httpFailureKindName(failure.kind())));
+                writeLine("╔ " + std::string(httpFailureKindName(failure.kind())));
                 printResponse(*response);
             }
             printLine();
-            emit("");
+            writeLine("");
         } else {
             printBoxed("HttpError ║ " + std::string(httpFailureKindName(failure.kind())), failure.message());
         }
@@ -190,14 +200,14 @@ void PrettyHttpLogger::printLine() const
         for (int i = 0; i < maxWidth; ++i) rule += "═";
         return rule + "╝";
     }();
-    emit(line);
+    writeLine(line);
 }
 
 void PrettyHttpLogger::printBoxed(std::string_view header, std::string_view body) const
 {
-    emit("");
-    emit("╔╣ " + std::string(header));
-    emit("║  " + std::string(body));
+    writeLine("");
+    writeLine("╔╣ " + std::string(header));
+    writeLine("║  " + std::string(body));
     printLine();
 }
 
@@ -217,7 +227,7 @@ void PrettyHttpLogger::printResponseHeader(const HttpResponse &response) const
 void PrettyHttpLogger::printMapAsTable(const Value &map, std::string_view title) const
 {
     if (!map.is_object() || map.empty()) return;
-    emit("╔ " + std::string(title) + " ");
+    writeLine("╔ " + std::string(title) + " ");
     for (const auto &[key, value] : map.items()) printKV(key, value);
     printLine();
 }
@@ -227,16 +237,16 @@ void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
     const std::string prefix = "╟ " + std::string(key) + ": ";
     const std::string text = ValueText::of(value);
     if (lengthOf(prefix) + lengthOf(text) <= maxWidth) {
-        emit(prefix + text);
+        writeLine(prefix + text);
     } else {
-        emit(prefix);
+        writeLine(prefix);
         printBlock(text);
     }
 }
 
 void PrettyHttpLogger::printBlock(std::string_view text) const
 {
-    for (const std::string_view piece : piecesOf(text, maxWidth)) emit("║ " + std::string(piece));
+    for (const std::string_view piece : piecesOf(text, maxWidth)) writeLine("║ " + std::string(piece));
 }
 
 std::string PrettyHttpLogger::indent(int tabs) const
@@ -251,12 +261,12 @@ bool PrettyHttpLogger::canFlattenMap(const Value &map) const
     for (const auto &[key, value] : map.items()) {
         if (value.is_object() || isList(value)) return false;
     }
-    return lengthOf(ValueText::of(map)) < maxWidth;
+    return isShorterThan(map, maxWidth);
 }
 
 bool PrettyHttpLogger::canFlattenList(const Value &list) const
 {
-    return itemCount(list) < 10 && lengthOf(ValueText::of(list)) < maxWidth;
+    return itemCount(list) < 10 && isShorterThan(list, maxWidth);
 }
 
 void PrettyHttpLogger::printResponse(const HttpResponse &response) const
@@ -266,9 +276,9 @@ void PrettyHttpLogger::printResponse(const HttpResponse &response) const
     if (data.is_object()) {
         printPrettyMap(data);
     } else if (isList(data)) {
-        emit("║" + indent() + "[");
+        writeLine("║" + indent() + "[");
         printList(data);
-        emit("║" + indent() + "]");
+        writeLine("║" + indent() + "]");
     } else {
         printBlock(ValueText::of(data));
     }
@@ -278,7 +288,7 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
 {
     const std::string outer = indent(tabs);
     const std::string inner = indent(tabs + 1);
-    if (tabs == 1 || isListItem) emit("║" + outer + "{");
+    if (tabs == 1 || isListItem) writeLine("║" + outer + "{");
 
     const size_t count = map.size();
     size_t position = 0;
@@ -287,18 +297,18 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
         const std::string comma = last ? "" : ",";
         if (value.is_object()) {
             if (canFlattenMap(value)) {
-                emit("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
+                writeLine("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
             } else {
-                emit("║" + inner + " " + key + ": {");
+                writeLine("║" + inner + " " + key + ": {");
                 printPrettyMap(value, tabs + 1);
             }
         } else if (isList(value)) {
             if (canFlattenList(value)) {
-                emit("║" + inner + " " + key + ": " + ValueText::of(value));
+                writeLine("║" + inner + " " + key + ": " + ValueText::of(value));
             } else {
-                emit("║" + inner + " " + key + ": [");
+                writeLine("║" + inner + " " + key + ": [");
                 printList(value, tabs + 1);
-                emit("║" + inner + " ]" + comma);
+                writeLine("║" + inner + " ]" + comma);
             }
         } else {
             const std::string text =
@@ -309,15 +319,15 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
             if (lengthOf(text) + innerLength > width) {
                 const size_t pieceWidth = static_cast<size_t>(std::max<long long>(width, 1));
                 for (const std::string_view piece : piecesOf(text, pieceWidth)) {
-                    emit("║" + inner + " " + std::string(piece));
+                    writeLine("║" + inner + " " + std::string(piece));
                 }
             } else {
-                emit("║" + inner + " " + key + ": " + text + comma);
+                writeLine("║" + inner + " " + key + ": " + text + comma);
             }
         }
     }
 
-    emit("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
+    writeLine("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
 }
 
 void PrettyHttpLogger::printList(const Value &list, int tabs) const
@@ -327,7 +337,7 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const auto &bytes = list.get_binary();
         for (size_t i = 0; i < bytes.size(); ++i) {
             const std::string comma = i + 1 == bytes.size() ? "" : ",";
-            emit("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
+            writeLine("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
         }
         return;
     }
@@ -337,11 +347,11 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const bool last = i + 1 == count;
         const std::string comma = last ? "" : ",";
         if (item.is_object() && canFlattenMap(item)) {
-            emit("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
+            writeLine("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
         } else if (item.is_object()) {
             printPrettyMap(item, tabs + 1, true, last);
         } else {
-            emit("║" + itemIndent + " " + ValueText::of(item) + comma);
+            writeLine("║" + itemIndent + " " + ValueText::of(item) + comma);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "utils/target_path.h"
 
+#include <vector>
+
 namespace {
 
 bool isSeparator(char c)
@@ -11,22 +13,52 @@ bool isSeparator(char c)
 #endif
 }
 
+// Calls visit(segment) for every segment between separators, empty ones included.
+template<typename Visit>
+void forEachSegment(std::string_view path, Visit visit)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        visit(path.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 bool TargetPath::staysInside(std::string_view relativePath)
 {
     long depth = 0;
-    size_t start = 0;
-    while (start <= relativePath.size()) {
-        size_t end = start;
-        while (end < relativePath.size() && !isSeparator(relativePath[end])) ++end;
-        const std::string_view segment = relativePath.substr(start, end - start);
+    bool inside = true;
+    forEachSegment(relativePath, [&](std::string_view segment) {
         if (segment == "..") {
-            if (--depth < 0) return false;
+            if (--depth < 0) inside = false;
         } else if (!segment.empty() && segment != ".") {
             ++depth;
         }
-        start = end + 1;
+    });
+    return inside;
+}
+
+std::string TargetPath::normalized(std::string_view relativePath)
+{
+    std::vector<std::string_view> kept;
+    forEachSegment(relativePath, [&](std::string_view segment) {
+        if (segment.empty() || segment == ".") return;
+        if (segment == ".." && !kept.empty() && kept.back() != "..") kept.pop_back();
+        else kept.push_back(segment);
+    });
+    std::string out;
+    for (const std::string_view segment : kept) {
+        if (!out.empty()) out += '/';
+        out += segment;
     }
-    return true;
+    return out;
+}
+
+bool TargetPath::namesTheSameFile(std::string_view a, std::string_view b)
+{
+    return normalized(a) == normalized(b);
 }

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// Checks a relative target path against the folder it is meant for.
+// Checks a relative target path against the folder it is meant for. "/"
+// separates segments, and on Windows "\" does too; empty segments and "."
+// name the same folder.
 class TargetPath {
 public:
     // True when the path, with "." and ".." resolved, never leads above the
-    // folder it is relative to. "/" separates segments, and on Windows "\"
-    // does too; empty segments name the same folder.
+    // folder it is relative to.
     static bool staysInside(std::string_view relativePath);
+
+    // The path with "." and ".." resolved and its segments joined by "/"; a
+    // ".." above the folder is kept at the start ("../a").
+    static std::string normalized(std::string_view relativePath);
+
+    // True when both paths, relative to one folder, name the same file once
+    // "." and ".." are resolved (links aside).
+    static bool namesTheSameFile(std::string_view a, std::string_view b);
 };

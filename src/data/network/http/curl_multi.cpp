@@ -1,5 +1,8 @@
 #include "data/network/http/curl_multi.h"
 
+#include <algorithm>
+#include <chrono>
+#include <new>
 #include <vector>
 
 #include <QSocketNotifier>
@@ -12,36 +15,78 @@ CurlMulti::CurlMulti(QObject *parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_stallGuard.setSingleShot(true);
+    m_stallGuard.setTimerType(Qt::CoarseTimer);
+    connect(&m_stallGuard, &QTimer::timeout, this, &CurlMulti::checkStalls);
 }
 
 CurlMulti::~CurlMulti()
 {
+    m_timer.stop();
+    m_stallGuard.stop();
+    // Transfers still running are left unfinished: nobody may be resumed from here.
+    for (CurlTransfer *transfer : m_running) transfer->attach(nullptr);
+    m_running.clear();
+    // libcurl may still report sockets while it cleans up: the notifiers go after.
+    if (m_multi) curl().multi_cleanup(m_multi);
+    m_multi = nullptr;
     for (auto &[socket, watch] : m_watches) {
         delete watch.read;
         delete watch.write;
     }
-    if (m_multi) curl().multi_cleanup(m_multi);
+}
+
+bool CurlMulti::ensureMulti()
+{
+    if (m_multi) return true;
+    // Made on the first transfer, so that libcurl is loaded only once needed.
+    m_multi = curl().multi_init();
+    if (!m_multi) return false;
+    const bool ready = curl().multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket) == CURLM_OK
+                       && curl().multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this) == CURLM_OK
+                       && curl().multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer) == CURLM_OK
+                       && curl().multi_setopt(m_multi, CURLMOPT_TIMERDATA, this) == CURLM_OK;
+    if (!ready) {
+        curl().multi_cleanup(m_multi);
+        m_multi = nullptr;
+    }
+    return ready;
 }
 
 void CurlMulti::start(CurlTransfer &transfer)
 {
-    if (!m_multi) {
-        // Made on the first transfer, so that libcurl is loaded only once needed.
-        m_multi = curl().multi_init();
-        curl().multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-        curl().multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl().multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-        curl().multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    if (!ensureMulti() || curl().multi_add_handle(m_multi, transfer.handle()) != CURLM_OK) {
+        transfer.finish(CURLE_FAILED_INIT);
+        return;
     }
-    const CURLMcode code = curl().multi_add_handle(m_multi, transfer.handle());
-    if (code != CURLM_OK) transfer.finish(CURLE_FAILED_INIT);
+    transfer.attach(this);
+    m_running.insert(&transfer);
+    if (!m_stallGuard.isActive()) m_stallGuard.start(transfer.stallTimeout());
+}
+
+void CurlMulti::abandon(CurlTransfer &transfer)
+{
+    remove(transfer);
+}
+
+void CurlMulti::remove(CurlTransfer &transfer)
+{
+    transfer.attach(nullptr);
+    m_running.erase(&transfer);
+    // Removing a handle that is in the multi handle cannot fail.
+    curl().multi_remove_handle(m_multi, transfer.handle());
+    if (m_running.empty()) m_stallGuard.stop();
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
 {
     auto *multi = static_cast<CurlMulti *>(self);
-    if (what == CURL_POLL_REMOVE) multi->unwatch(socket);
-    else multi->watch(socket, what);
+    try {
+        if (what == CURL_POLL_REMOVE) multi->unwatch(socket);
+        else multi->watch(socket, what);
+    } catch (const std::bad_alloc &) {
+        return -1; // libcurl fails the transfers on this socket
+    }
     return 0;
 }
 
@@ -85,8 +130,15 @@ void CurlMulti::unwatch(curl_socket_t socket)
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
+    if (!m_multi) return;
     int running = 0;
-    curl().multi_socket_action(m_multi, socket, events, &running);
+    const CURLMcode code = curl().multi_socket_action(m_multi, socket, events, &running);
+    // A socket that libcurl has already let go of is no failure.
+    if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
+        completeFinished();
+        failRunning(code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT);
+        return;
+    }
     completeFinished();
 }
 
@@ -99,9 +151,37 @@ void CurlMulti::completeFinished()
         CurlTransfer *transfer = nullptr;
         curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         const CURLcode result = message->data.result;
-        curl().multi_remove_handle(m_multi, message->easy_handle);
+        remove(*transfer);
         finished.emplace_back(transfer, result);
     }
     // Resuming a waiting coroutine may start new transfers; curl is idle here.
     for (auto &[transfer, result] : finished) transfer->finish(result);
+}
+
+void CurlMulti::failRunning(CURLcode result)
+{
+    const std::vector<CurlTransfer *> failed(m_running.begin(), m_running.end());
+    for (CurlTransfer *transfer : failed) remove(*transfer);
+    for (CurlTransfer *transfer : failed) transfer->finish(result);
+}
+
+void CurlMulti::checkStalls()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    std::vector<CurlTransfer *> stalled;
+    Clock::time_point next = Clock::time_point::max();
+    for (CurlTransfer *transfer : m_running) {
+        // Before the connection is made, libcurl's connect time-out watches.
+        const Clock::time_point deadline =
+            transfer->isConnected() ? transfer->lastActivity() + transfer->stallTimeout() : now + transfer->stallTimeout();
+        if (deadline <= now) stalled.push_back(transfer);
+        else next = std::min(next, deadline);
+    }
+    for (CurlTransfer *transfer : stalled) remove(*transfer);
+    if (next != Clock::time_point::max()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+        m_stallGuard.start(std::max(wait, std::chrono::milliseconds(1)));
+    }
+    for (CurlTransfer *transfer : stalled) transfer->finish(CURLE_OPERATION_TIMEDOUT, TransferStop::stalled);
 }

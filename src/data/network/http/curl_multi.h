@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QObject>
 #include <QTimer>
@@ -14,6 +15,8 @@ class CurlTransfer;
 // notifiers report readiness, a single-shot timer serves libcurl's time-outs,
 // and finished transfers are completed on this same thread. The multi handle
 // keeps its connection pool, so requests to one server reuse connections.
+// A second timer ends transfers on which nothing arrived for their stall
+// time-out (libcurl's own speed limit would also end a slow trickle).
 class CurlMulti : public QObject {
     Q_OBJECT
 
@@ -24,6 +27,9 @@ public:
     // Starts the transfer; it completes through CurlTransfer::finish.
     void start(CurlTransfer &transfer);
 
+    // Takes back a running transfer that is going away, without completing it.
+    void abandon(CurlTransfer &transfer);
+
 private:
     struct Watch {
         QSocketNotifier *read = nullptr;
@@ -33,12 +39,18 @@ private:
     static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *socketData);
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
 
+    bool ensureMulti();
     void watch(curl_socket_t socket, int what);
     void unwatch(curl_socket_t socket);
     void act(curl_socket_t socket, int events);
+    void remove(CurlTransfer &transfer);
     void completeFinished();
+    void failRunning(CURLcode result);
+    void checkStalls();
 
     CURLM *m_multi = nullptr;
     QTimer m_timer;
+    QTimer m_stallGuard;
     std::unordered_map<curl_socket_t, Watch> m_watches;
+    std::unordered_set<CurlTransfer *> m_running;
 };

@@ -1,10 +1,13 @@
 #include "data/network/http/curl_transfer.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "data/network/http/curl_library.h"
+#include "data/network/http/curl_multi.h"
 
 namespace {
 
@@ -17,12 +20,26 @@ std::string info(CURL *handle, CURLINFO which)
     return value;
 }
 
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
-CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines)
+CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
+                           std::chrono::milliseconds connectTimeout, std::chrono::milliseconds stallTimeout)
     : m_handle(curl().easy_init())
+    , m_rules(std::move(rules))
+    , m_stallTimeout(stallTimeout)
+    , m_lastActivity(std::chrono::steady_clock::now())
 {
-    for (const auto &line : headerLines) m_headers = curl().slist_append(m_headers, line.c_str());
+    if (!m_handle) throw std::bad_alloc();
+    for (const auto &line : headerLines) {
+        curl_slist *grown = curl().slist_append(m_headers, line.c_str());
+        if (!grown) throw std::bad_alloc();
+        m_headers = grown;
+    }
     curl().easy_setopt(m_handle, CURLOPT_URL, address.c_str());
     curl().easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L); // the client follows redirects itself
@@ -32,23 +49,33 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl().easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
     curl().easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl().easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     curl().easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
     curl().easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl().easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl().easy_setopt(m_handle, CURLOPT_PRIVATE, this);
+    // The stall time-out counts from the moment the connection is there; a
+    // libcurl too old to say when that is gets it counted from the start.
+    if (curl().easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected) != CURLE_OK
+        || curl().easy_setopt(m_handle, CURLOPT_PREREQDATA, this) != CURLE_OK) {
+        m_connected = true;
+    }
 }
 
 CurlTransfer::~CurlTransfer()
 {
+    if (m_multi) m_multi->abandon(*this);
     curl().easy_cleanup(m_handle);
     curl().slist_free_all(m_headers);
 }
 
-void CurlTransfer::finish(CURLcode result)
+void CurlTransfer::finish(CURLcode result, TransferStop stop)
 {
+    m_multi = nullptr;
     m_result = result;
+    if (stop != TransferStop::none) m_stop = stop;
     m_finished = true;
     if (m_waiting) std::exchange(m_waiting, nullptr).resume();
 }
@@ -77,23 +104,94 @@ std::string CurlTransfer::redirectAddress() const
     return info(m_handle, CURLINFO_REDIRECT_URL);
 }
 
+void CurlTransfer::touch()
+{
+    m_lastActivity = std::chrono::steady_clock::now();
+}
+
+size_t CurlTransfer::stopWith(TransferStop stop)
+{
+    m_stop = stop;
+    return 0; // anything short of the length given ends the transfer
+}
+
+void CurlTransfer::chooseStore()
+{
+    // The status here is the final answer's: interim answers have no body.
+    const long status = statusCode();
+    if (m_rules.skipRedirectBodies && isRedirect(status) && !redirectAddress().empty()) {
+        m_store = Store::discard;
+    } else if (!m_rules.fileTarget.empty() && m_rules.accepts && m_rules.accepts(static_cast<int>(status))) {
+        m_file = std::make_unique<PartFile>(m_rules.fileTarget);
+        m_store = Store::file;
+    } else {
+        m_store = Store::memory;
+        curl_off_t announced = -1;
+        curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        const std::size_t limit = m_rules.fileTarget.empty() ? m_rules.memoryLimit : m_rules.refusedLimit;
+        // Trusted only as far as the limit: a longer body fails or is cut anyway.
+        if (announced > 0) m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), limit));
+    }
+}
+
+void CurlTransfer::settleStore()
+{
+    if (m_store == Store::undecided) chooseStore();
+}
+
+size_t CurlTransfer::receive(const char *data, size_t length)
+{
+    touch();
+    try {
+        if (m_store == Store::undecided) chooseStore();
+    } catch (const std::bad_alloc &) {
+        return stopWith(TransferStop::outOfMemory);
+    } catch (const std::exception &error) {
+        m_stopText = error.what();
+        return stopWith(TransferStop::fileFailed);
+    }
+
+    switch (m_store) {
+    case Store::undecided:
+    case Store::discard:
+        break;
+    case Store::file:
+        try {
+            m_file->write(std::string_view(data, length));
+        } catch (const std::exception &error) {
+            m_stopText = error.what();
+            return stopWith(TransferStop::fileFailed);
+        }
+        break;
+    case Store::memory: {
+        const bool refused = !m_rules.fileTarget.empty();
+        const std::size_t limit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
+        const std::size_t room = limit - std::min(limit, m_body.size());
+        try {
+            m_body.append(data, std::min(length, room));
+        } catch (const std::bad_alloc &) {
+            return stopWith(TransferStop::outOfMemory);
+        }
+        if (length > room) {
+            m_bodySize += std::min(length, room);
+            return stopWith(refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge);
+        }
+        break;
+    }
+    }
+    m_bodySize += length;
+    return length;
+}
+
 size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *self)
 {
-    auto *transfer = static_cast<CurlTransfer *>(self);
-    auto &body = transfer->m_body;
-    if (body.empty()) {
-        curl_off_t announced = -1;
-        curl().easy_getinfo(transfer->m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        // Trusted only as far as a sensible first allocation goes.
-        if (announced > 0) body.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, 64 << 20)));
-    }
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
-    body.insert(body.end(), bytes, bytes + size * count);
-    return size * count;
+    return static_cast<CurlTransfer *>(self)->receive(data, size * count);
 }
 
 size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
 {
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    transfer->touch();
     // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
@@ -103,7 +201,19 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
             rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
         }
         while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
-        static_cast<CurlTransfer *>(self)->m_statusMessage = std::string(rest);
+        try {
+            transfer->m_statusMessage.assign(rest);
+        } catch (const std::bad_alloc &) {
+            return transfer->stopWith(TransferStop::outOfMemory);
+        }
     }
     return size * count;
+}
+
+int CurlTransfer::onConnected(void *self, char *, char *, int, int)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    transfer->m_connected = true;
+    transfer->touch();
+    return CURL_PREREQFUNC_OK;
 }

@@ -1,28 +1,59 @@
 #pragma once
 
+#include <chrono>
 #include <coroutine>
-#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "platform/part_file.h"
+
+class CurlMulti;
+
+// What a transfer does with the body it receives, decided once the status of
+// the answer is known.
+struct BodyRules {
+    // Most bytes held in memory; one more ends the transfer (bodyTooLarge).
+    std::size_t memoryLimit = 0;
+    // When set, an accepted body is streamed into a part file for this target
+    // instead of memory; a refused one is kept in memory up to refusedLimit
+    // bytes, and the transfer ends there (bodyCut).
+    std::string fileTarget;
+    std::function<bool(int status)> accepts;
+    std::size_t refusedLimit = 0;
+    // A redirect answer that names where to go keeps no body.
+    bool skipRedirectBodies = false;
+};
+
+// Why a transfer ended before libcurl was done with it.
+enum class TransferStop {
+    none,
+    bodyTooLarge, // the body passed BodyRules::memoryLimit
+    bodyCut,      // a refused body reached BodyRules::refusedLimit; what came is kept
+    outOfMemory,  // memory for the body could not be had
+    fileFailed,   // the part file could not be opened or written
+    stalled,      // no byte arrived for the stall time-out
+};
+
 // One GET exchange on a libcurl easy handle, awaited by a coroutine:
-//     CurlTransfer transfer(address, headerLines, multi);
+//     CurlTransfer transfer(address, headerLines, rules, limits);
+//     multi.start(transfer);
 //     co_await transfer.finished();
 // The transfer must outlive the wait, which it does when it lives in the
-// awaiting coroutine's frame.
+// awaiting coroutine's frame; one destroyed while running leaves its multi
+// handle first.
 class CurlTransfer {
 public:
-    CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines);
+    CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
+                 std::chrono::milliseconds connectTimeout, std::chrono::milliseconds stallTimeout);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer &) = delete;
     CurlTransfer &operator=(const CurlTransfer &) = delete;
 
     CURL *handle() const { return m_handle; }
-
-    // Called by the multi handle when the exchange has ended.
-    void finish(CURLcode result);
 
     struct Awaiter {
         CurlTransfer &transfer;
@@ -33,23 +64,63 @@ public:
     Awaiter finished() { return Awaiter{*this}; }
 
     CURLcode result() const { return m_result; }
-    std::string errorText() const;
+    TransferStop stop() const { return m_stop; }
+    std::string errorText() const;   // libcurl's description of the result
+    const std::string &stopText() const { return m_stopText; } // for fileFailed: the file's error
     long statusCode() const;
     const std::string &statusMessage() const { return m_statusMessage; }
     std::string contentType() const;
     std::string redirectAddress() const; // the Location, resolved; empty when none
-    std::vector<std::uint8_t> &body() { return m_body; }
+    std::size_t bodySize() const { return m_bodySize; }
+
+    // Decides where the body goes if no byte of it came: an accepted empty
+    // body still makes an (empty) part file. Fails as the part file does.
+    void settleStore();
+
+    // The body kept in memory, and the part file holding an accepted body.
+    std::string takeBody() { return std::move(m_body); }
+    std::unique_ptr<PartFile> takeFile() { return std::move(m_file); }
+
+    // For the multi handle's stall guard: the time-out, and when the last
+    // byte came (or the connection was made). Not counted before connecting.
+    std::chrono::milliseconds stallTimeout() const { return m_stallTimeout; }
+    bool isConnected() const { return m_connected; }
+    std::chrono::steady_clock::time_point lastActivity() const { return m_lastActivity; }
 
 private:
+    friend class CurlMulti;
+
+    // Called by the multi handle.
+    void attach(CurlMulti *multi) { m_multi = multi; }
+    void finish(CURLcode result, TransferStop stop = TransferStop::none);
+
+    enum class Store { undecided, memory, file, discard };
+
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static int onConnected(void *self, char *, char *, int, int);
+
+    size_t receive(const char *data, size_t length);
+    void chooseStore();
+    void touch();
+    size_t stopWith(TransferStop stop);
 
     CURL *m_handle = nullptr;
     curl_slist *m_headers = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
-    std::vector<std::uint8_t> m_body;
+    BodyRules m_rules;
+    Store m_store = Store::undecided;
+    std::string m_body;
+    std::unique_ptr<PartFile> m_file;
+    std::size_t m_bodySize = 0;
     std::string m_statusMessage;
+    std::chrono::milliseconds m_stallTimeout;
+    std::chrono::steady_clock::time_point m_lastActivity;
+    bool m_connected = false;
+    CurlMulti *m_multi = nullptr;
     CURLcode m_result = CURLE_OK;
+    TransferStop m_stop = TransferStop::none;
+    std::string m_stopText;
     bool m_finished = false;
     std::coroutine_handle<> m_waiting;
 };

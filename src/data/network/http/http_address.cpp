@@ -34,6 +34,15 @@ std::string part(CURLU *handle, CURLUPart which, unsigned flags = 0)
     return text;
 }
 
+// libcurl reads addresses as C strings: one holding a NUL would be read up
+// to it, and so fetched from somewhere else.
+void checkNoNul(std::string_view text)
+{
+    if (text.find('\0') == std::string_view::npos) return;
+    throw std::invalid_argument("Invalid address \"" + DeveloperLog::escapeNul(HttpAddress::redacted(text))
+                                + "\": it holds a NUL character");
+}
+
 void check(CURLUcode code, std::string_view text)
 {
     if (code != CURLUE_OK) {
@@ -52,6 +61,7 @@ HttpAddress HttpAddress::parse(std::string_view text)
         // The parser is libcurl's: without it no address can be read.
         throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": " + error.what());
     }
+    checkNoNul(text);
     UrlHandle handle(curl().url(), &cleanup);
     check(curl().url_set(url(handle), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
     return HttpAddress(std::move(handle), text);
@@ -59,6 +69,7 @@ HttpAddress HttpAddress::parse(std::string_view text)
 
 HttpAddress HttpAddress::resolve(std::string_view reference) const
 {
+    checkNoNul(reference);
     UrlHandle handle(curl().url_dup(static_cast<CURLU *>(m_handle.get())), &cleanup);
     check(curl().url_set(url(handle), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
     return HttpAddress(std::move(handle), reference);

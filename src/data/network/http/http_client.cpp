@@ -1,6 +1,7 @@
 #include "data/network/http/http_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "data/network/http/credential_header.h"
@@ -62,25 +63,22 @@ std::vector<std::string> linesOf(const std::vector<HeaderLine> &headers)
     return lines;
 }
 
-HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer)
+// "60 s", "0.25 s"
+std::string seconds(std::chrono::milliseconds duration)
 {
-    HttpFailureKind kind = HttpFailureKind::connectionError;
-    switch (transfer.result()) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        kind = HttpFailureKind::badCertificate;
-        break;
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        kind = HttpFailureKind::badRequest;
-        break;
-    default:
-        break;
+    std::string text = std::to_string(duration.count() / 1000);
+    if (const auto rest = duration.count() % 1000) {
+        std::string fraction = std::to_string(1000 + rest).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
     }
-    return HttpFailure(kind, transfer.errorText(), request, std::nullopt, curl().easy_strerror(transfer.result()));
+    return text + " s";
+}
+
+std::string mebibytes(std::size_t bytes)
+{
+    const std::size_t whole = bytes >> 20;
+    return whole << 20 == bytes ? std::to_string(whole) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 } // namespace
@@ -94,7 +92,6 @@ HttpClient::HttpClient(QObject *parent)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
 {
     auto request = std::make_shared<HttpRequest>(std::move(settings));
-    std::optional<HttpFailure> failure;
     try {
         try {
             CurlLibrary::get();
@@ -112,12 +109,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
         HttpResponse response = co_await exchange(request, std::move(*address));
         if (!request->acceptStatus(response.statusCode)) throw HttpFailure::badResponse(std::move(response));
         notifyResponse(response);
-        co_return response;
-    } catch (const HttpFailure &caught) {
-        failure = caught;
+        co_return std::move(response);
+    } catch (const HttpFailure &failure) {
+        notifyError(failure);
+        throw; // the same failure, not a copy of a body that may be large
     }
-    notifyError(*failure);
-    throw *failure;
 }
 
 QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address)
@@ -125,10 +121,14 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
     std::vector<HeaderLine> headers = headerLines(request);
     int redirects = 0;
     for (;;) {
-        CurlTransfer transfer(address.text(), linesOf(headers));
+        CurlTransfer transfer(address.text(), linesOf(headers), rulesFor(*request), m_limits.connectTimeout,
+                              m_limits.stallTimeout);
         m_multi.start(transfer);
         co_await transfer.finished();
-        if (transfer.result() != CURLE_OK) throw transferFailure(request, transfer);
+        // What came of a refused answer before it was cut short is all that is wanted of it.
+        const bool complete = transfer.result() == CURLE_OK || transfer.stop() == TransferStop::bodyCut;
+        if (!complete) throw transferFailure(request, transfer, address);
+        transfer.settleStore();
 
         const std::string location = transfer.redirectAddress();
         if (!request->followRedirects || !isRedirect(transfer.statusCode()) || location.empty()) {
@@ -138,7 +138,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             throw HttpFailure(HttpFailureKind::redirectLimit,
                               "Stopped after " + std::to_string(request->maxRedirects) + " redirects at "
                                   + HttpAddress::redacted(address.text()),
-                              request);
+                              request)
+                .withSummary("The page redirected more than " + std::to_string(request->maxRedirects) + " times");
         }
         HttpAddress next = address;
         try {
@@ -153,6 +154,17 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
     }
 }
 
+BodyRules HttpClient::rulesFor(const HttpRequest &request) const
+{
+    BodyRules rules;
+    rules.memoryLimit = m_limits.maxBodyBytes;
+    rules.fileTarget = request.saveBodyTo;
+    rules.accepts = request.acceptStatus;
+    rules.refusedLimit = m_limits.maxRefusedBodyBytes;
+    rules.skipRedirectBodies = request.followRedirects;
+    return rules;
+}
+
 HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &request, CurlTransfer &transfer,
                                     std::string realAddress) const
 {
@@ -162,12 +174,87 @@ HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &re
     response.statusMessage = transfer.statusMessage();
     response.contentType = transfer.contentType();
     response.realAddress = std::move(realAddress);
-    if (request->responseForm == ResponseForm::plain) {
-        const auto &body = transfer.body();
-        response.body.assign(reinterpret_cast<const char *>(body.data()), body.size());
+    if (std::unique_ptr<PartFile> file = transfer.takeFile()) {
+        response.storedBody = std::move(file);
+        return response;
     }
-    response.data = ResponseBody::transform(std::move(transfer.body()), request->responseForm, response.contentType);
+    ResponseBody::Transformed body =
+        ResponseBody::transform(transfer.takeBody(), request->responseForm, response.contentType);
+    response.data = std::move(body.data);
+    response.undecodedBody = std::move(body.undecodedBody);
     return response;
+}
+
+HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest> &request,
+                                        const CurlTransfer &transfer, const HttpAddress &address) const
+{
+    const std::string server = address.host() + ":" + address.port();
+    const auto failure = [&](HttpFailureKind kind, std::string message, std::string summary = {}) {
+        HttpFailure made(kind, std::move(message), request, std::nullopt, curl().easy_strerror(transfer.result()));
+        if (!summary.empty()) made.withSummary(std::move(summary));
+        return made;
+    };
+    // The answer came, but its body could not be taken.
+    const auto withoutBody = [&](std::string message) {
+        HttpResponse response;
+        response.request = request;
+        response.statusCode = static_cast<int>(transfer.statusCode());
+        response.statusMessage = transfer.statusMessage();
+        response.contentType = transfer.contentType();
+        response.realAddress = address.text();
+        return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
+    };
+
+    switch (transfer.stop()) {
+    case TransferStop::stalled:
+        return failure(HttpFailureKind::connectionError,
+                       "No answer from the server for " + seconds(m_limits.stallTimeout));
+    case TransferStop::bodyTooLarge:
+        return withoutBody("The page is larger than " + mebibytes(m_limits.maxBodyBytes));
+    case TransferStop::outOfMemory:
+        return withoutBody("Not enough memory for the answer (" + std::to_string(transfer.bodySize())
+                           + " bytes received)");
+    case TransferStop::fileFailed:
+        // Not the network's failure: the file's error reaches the caller as it is.
+        throw std::runtime_error(transfer.stopText());
+    case TransferStop::bodyCut:
+    case TransferStop::none:
+        break;
+    }
+
+    switch (transfer.result()) {
+    case CURLE_OPERATION_TIMEDOUT: // the only time-out libcurl is given
+        return failure(HttpFailureKind::connectionError,
+                       "Could not connect to " + server + " within " + seconds(m_limits.connectTimeout));
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return failure(HttpFailureKind::connectionError, transfer.errorText(),
+                       "Could not find the server " + address.host());
+    case CURLE_COULDNT_CONNECT:
+        return failure(HttpFailureKind::connectionError, transfer.errorText(), "Could not connect to " + server);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return failure(HttpFailureKind::connectionError, transfer.errorText(),
+                       "The connection to " + server + " broke off");
+    case CURLE_SSL_CONNECT_ERROR:
+        return failure(HttpFailureKind::connectionError, transfer.errorText(),
+                       "Could not make a secure connection to " + server);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return failure(HttpFailureKind::badCertificate, transfer.errorText(),
+                       "The certificate of " + address.host() + " is not trusted");
+    case CURLE_OUT_OF_MEMORY:
+        return failure(HttpFailureKind::connectionError, transfer.errorText(), "Not enough memory for the request");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return failure(HttpFailureKind::badRequest, transfer.errorText());
+    default:
+        return failure(HttpFailureKind::connectionError, transfer.errorText());
+    }
 }
 
 void HttpClient::notifyRequest(const HttpRequest &request)

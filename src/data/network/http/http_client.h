@@ -12,14 +12,20 @@
 #include "data/network/http/http_address.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_interceptor.h"
+#include "data/network/http/http_limits.h"
 #include "data/network/http/http_request.h"
 #include "data/network/http/http_response.h"
+
+class CurlTransfer;
+struct BodyRules;
 
 // The HTTP client: GET requests on libcurl, run on the Qt event loop of the
 // thread that owns it, with an interceptor chain and redirect following.
 // Only http and https addresses are fetched; a header that is not a valid
 // name or whose value holds CR, LF or NUL fails the request before anything
 // is sent; credentials are not forwarded when a redirect leaves the origin.
+// Every transfer is held to the client's limits: a connection that takes too
+// long, an answer that stalls and a body too large to hold all fail it.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -28,18 +34,26 @@ public:
 
     std::vector<std::shared_ptr<HttpInterceptor>> &interceptors() { return m_interceptors; }
 
+    const HttpLimits &limits() const { return m_limits; }
+    // Applies to transfers started from then on.
+    void setLimits(const HttpLimits &limits) { m_limits = limits; }
+
     // Completes with the accepted response or fails with HttpFailure.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
 private:
     QCoro::Task<HttpResponse> exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address);
-    HttpResponse responseOf(const std::shared_ptr<const HttpRequest> &request, class CurlTransfer &transfer,
+    HttpResponse responseOf(const std::shared_ptr<const HttpRequest> &request, CurlTransfer &transfer,
                             std::string realAddress) const;
+    BodyRules rulesFor(const HttpRequest &request) const;
+    HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
+                                const HttpAddress &address) const;
 
     void notifyRequest(const HttpRequest &request);
     void notifyResponse(const HttpResponse &response);
     void notifyError(const HttpFailure &failure);
 
     CurlMulti m_multi;
+    HttpLimits m_limits;
     std::vector<std::shared_ptr<HttpInterceptor>> m_interceptors;
 };

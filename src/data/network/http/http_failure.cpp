@@ -31,5 +31,13 @@ HttpFailure HttpFailure::badResponse(HttpResponse response)
     std::string message = "The server answered " + std::to_string(response.statusCode);
     if (!response.statusMessage.empty()) message += " " + response.statusMessage;
     if (request) message += " for " + HttpAddress::redacted(request->fullAddress);
-    return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
+    HttpFailure failure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
+    failure.m_refusedStatus = true;
+    return failure;
+}
+
+HttpFailure &HttpFailure::withSummary(std::string summary)
+{
+    m_summary = std::move(summary);
+    return *this;
 }

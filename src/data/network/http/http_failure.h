@@ -25,7 +25,15 @@ public:
     HttpFailure(HttpFailureKind kind, std::string message, std::shared_ptr<const HttpRequest> request,
                 std::optional<HttpResponse> response = std::nullopt, std::string cause = {});
 
+    // The status of the response was not accepted.
     static HttpFailure badResponse(HttpResponse response);
+
+    // The failure in one line for the person who asked, without the
+    // technical detail of message() ("Could not connect to 127.0.0.1:9").
+    const std::string &summary() const { return m_summary.empty() ? m_message : m_summary; }
+    HttpFailure &withSummary(std::string summary);
+    // Whether the server answered with a status the request does not accept.
+    bool isRefusedStatus() const { return m_refusedStatus; }
 
     HttpFailureKind kind() const { return m_kind; }
     const std::string &message() const { return m_message; }
@@ -43,4 +51,6 @@ private:
     std::optional<HttpResponse> m_response;
     std::string m_cause;
     std::string m_description;
+    std::string m_summary;
+    bool m_refusedStatus = false;
 };

@@ -8,8 +8,11 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url)
 {
     Value current = headers;
     HttpResponse response = co_await getRequest(std::move(url), std::move(current));
-    Value content = resolveResponse(response);
-    co_return WebsiteContent{std::move(content), std::move(response.body), std::move(response.realAddress)};
+    WebsiteContent page;
+    page.undecodedBody = std::move(response.undecodedBody);
+    page.address = std::move(response.realAddress);
+    page.content = resolveResponse(std::move(response));
+    co_return std::move(page);
 }
 
 QCoro::Task<bool> HttpHandler::downloadFile(std::string url, std::string path)

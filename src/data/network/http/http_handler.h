@@ -7,10 +7,11 @@
 #include "models/value.h"
 
 // What a page fetch yields: the content (text, or a decoded JSON value), the
-// body's bytes as received, and the address that finally answered.
+// body's bytes as received when they are not the content's text (a page that
+// is not valid UTF-8), and the address that finally answered.
 struct WebsiteContent {
     Value content;
-    std::string body;
+    std::string undecodedBody;
     std::string address;
 };
 

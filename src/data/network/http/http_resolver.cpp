@@ -2,9 +2,9 @@
 
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
+#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "platform/developer_log.h"
-#include "platform/file_operations.h"
 
 namespace {
 
@@ -24,13 +24,20 @@ QCoro::Task<HttpResponse> getRequest(std::string url, Value headers)
     co_return co_await HttpService::client().send(std::move(request));
 }
 
-Value resolveResponse(const HttpResponse &response)
+Value resolveResponse(HttpResponse response)
 {
     if (response.statusCode < 200 || response.statusCode > 300) failWith(response);
+    // A text is read as JSON where it is JSON, and is otherwise the result
+    // itself, not a copy of it.
+    if (response.data.is_string()) {
+        if (std::optional<Value> decoded = JsonDecoding::decode(response.data.get_ref<const std::string &>())) {
+            return std::move(*decoded);
+        }
+        return std::move(response.data);
+    }
     const std::string text = responseText(response);
-    Value decoded = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (decoded.is_discarded()) return text;
-    return decoded;
+    if (std::optional<Value> decoded = JsonDecoding::decode(text)) return std::move(*decoded);
+    return text;
 }
 
 QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers)
@@ -41,14 +48,16 @@ QCoro::Task<HttpResponse> download(std::string url, std::string path, Value head
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
     request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
+    request.saveBodyTo = path;
     HttpResponse response = co_await HttpService::client().send(std::move(request));
-    co_await FileOperations::writeBytes(path, response.data.get_binary());
-    co_return response;
+    // An accepted body came into a part file beside the target as it arrived.
+    if (response.storedBody) response.storedBody->commit();
+    co_return std::move(response);
 }
 
 bool resolveDownload(const HttpResponse &response)
 {
-    if (response.data.is_null()) failWith(response);
+    if (response.data.is_null() && !response.storedBody) failWith(response);
     return true;
 }
 

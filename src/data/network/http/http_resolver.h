@@ -13,15 +13,19 @@
 QCoro::Task<HttpResponse> getRequest(std::string url, Value headers);
 
 // The response's text decoded as JSON, or the text itself when it is not
-// JSON. Fails with RequestError outside 200–300 (after logging an error line).
-Value resolveResponse(const HttpResponse &response);
+// JSON (or nests deeper than JsonDecoding::maxDepth). Fails with
+// RequestError outside 200–300 (after logging an error line).
+Value resolveResponse(HttpResponse response);
 
 // One GET of an asset as bytes, without following redirects, written to the
 // file at path once accepted. Only 200–299 is accepted: an error page or a
-// redirect answer is never stored as the asset.
+// redirect answer is never stored as the asset. The body is streamed into a
+// part file beside the path as it arrives, never held whole in memory, and
+// takes the path's place only once complete.
 QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers);
 
-// True when the response carries data; fails with RequestError otherwise.
+// True when the response carries data or a stored body; fails with
+// RequestError otherwise.
 bool resolveDownload(const HttpResponse &response);
 
 // The text that stands for a response: compact JSON for a map, else the

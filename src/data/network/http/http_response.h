@@ -5,6 +5,7 @@
 
 #include "data/network/http/http_request.h"
 #include "models/value.h"
+#include "platform/part_file.h"
 
 // A response as the client delivers it.
 struct HttpResponse {
@@ -12,7 +13,12 @@ struct HttpResponse {
     int statusCode = 0;
     std::string statusMessage; // reason phrase of the status line
     Value data;                // the transformed body: text, decoded JSON, byte array or absent
-    std::string body;          // the body's bytes as received (plain form only)
+    // The body's bytes as received, when they are not the data's text (the
+    // plain form of a body that is not valid UTF-8); empty otherwise.
+    std::string undecodedBody;
+    // The accepted body of a request with saveBodyTo, complete in its part
+    // file; the data is then absent. Commit it to put the file in place.
+    std::shared_ptr<PartFile> storedBody;
     std::string contentType;
     std::string realAddress;   // the address that answered, after redirects
 };

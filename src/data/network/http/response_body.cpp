@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "models/json_decoding.h"
 #include "utils/utf8.h"
 
 namespace {
@@ -17,19 +20,31 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-Value ResponseBody::transform(std::vector<std::uint8_t> body, ResponseForm form, std::string_view contentType)
+ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType)
 {
-    if (form == ResponseForm::bytes) return Value::binary(std::move(body));
-    if (body.empty()) return nullptr;
-
-    const std::string_view bytes(reinterpret_cast<const char *>(body.data()), body.size());
-    std::string text = Utf8::withReplacement(bytes);
-    if (isJsonType(contentType)) {
-        Value decoded = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-        // A body that is not the JSON it claims to be stays text.
-        if (!decoded.is_discarded()) return decoded;
+    if (form == ResponseForm::bytes) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(body.data());
+        return {Value::binary(std::vector<std::uint8_t>(bytes, bytes + body.size())), {}};
     }
-    return text;
+    if (body.empty()) return {nullptr, {}};
+
+    Transformed result;
+    std::string text;
+    if (Utf8::isValid(body)) {
+        text = std::move(body);
+    } else {
+        text = Utf8::withReplacement(body);
+        result.undecodedBody = std::move(body);
+    }
+    if (isJsonType(contentType)) {
+        // A body that is not the JSON it claims to be stays text.
+        if (std::optional<Value> decoded = JsonDecoding::decode(text)) {
+            result.data = std::move(*decoded);
+            return result;
+        }
+    }
+    result.data = std::move(text);
+    return result;
 }
 
 bool ResponseBody::isJsonType(std::string_view contentType)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "data/network/http/http_request.h"
 #include "models/value.h"
@@ -10,10 +9,19 @@
 // Turns a received body into the data of a response.
 class ResponseBody {
 public:
+    struct Transformed {
+        Value data;
+        // The body as received when the data's text is not it (a body that is
+        // not valid UTF-8, in the plain form); empty otherwise.
+        std::string undecodedBody;
+    };
+
     // Byte form: the byte array (never absent). Plain form: absent for an
     // empty body; otherwise the body decoded as UTF-8 with malformed bytes
-    // replaced, then decoded as JSON when the content type is a JSON type.
-    static Value transform(std::vector<std::uint8_t> body, ResponseForm form, std::string_view contentType);
+    // replaced, then decoded as JSON when the content type is a JSON type and
+    // the text is JSON nested no deeper than JsonDecoding::maxDepth. A valid
+    // UTF-8 body becomes the text without being copied.
+    static Transformed transform(std::string body, ResponseForm form, std::string_view contentType);
 
     // application/json, text/json, or any subtype ending in "+json".
     static bool isJsonType(std::string_view contentType);

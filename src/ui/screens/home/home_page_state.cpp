@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include <QPointer>
+
 #include "data/network/http/http_address.h"
+#include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
@@ -10,7 +13,6 @@
 #include "utils/page_scanner.h"
 #include "utils/target_path.h"
 #include "utils/url_rule.h"
-#include "utils/utf8.h"
 
 namespace {
 
@@ -25,13 +27,64 @@ QCoro::Task<> createFolderInBackground(std::string folder)
 }
 
 // Runs alongside the scan, which neither waits for nor checks it.
-QCoro::Task<> writeIndexInBackground(std::string path, std::string content)
+QCoro::Task<> writeIndexInBackground(std::string path, std::shared_ptr<const std::string> content)
 {
     try {
         co_await FileOperations::writeText(std::move(path), std::move(content));
         DeveloperLog::log("index written");
     } catch (const std::exception &) {
     }
+}
+
+// Why a capture failed, in one line for the user.
+std::string reasonFor(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const HttpFailure *>(&error);
+    if (!failure) return error.what();
+    if (failure->isRefusedStatus() && failure->response()) {
+        const HttpResponse &response = *failure->response();
+        std::string reason = "The page answered " + std::to_string(response.statusCode);
+        if (!response.statusMessage.empty()) reason += " " + response.statusMessage;
+        return reason;
+    }
+    return failure->summary();
+}
+
+// Fetches one asset into its place under root and tells how it went. Touches
+// nothing but the file system, so it may outlive the state that started it.
+QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::optional<HttpAddress> page)
+{
+    try {
+        const std::string &reference = *model->path();
+        if (reference.find('\0') != std::string::npos) {
+            throw std::runtime_error("The reference \"" + DeveloperLog::escapeNul(reference)
+                                     + "\" holds a NUL character");
+        }
+        const std::string relative = model->folderPath() + model->fileName();
+        const std::string folder = root + "/" + model->folderPath();
+        const std::string file = folder + model->fileName();
+        const std::string index = root + "/index.html";
+        if (!TargetPath::staysInside(relative)) {
+            throw std::runtime_error("The target \"" + file + "\" lies outside the chosen folder");
+        }
+        const auto replacesThePage = [&] {
+            return std::runtime_error("The target \"" + file + "\" is the captured page \"" + index
+                                      + "\": it is not replaced");
+        };
+        if (TargetPath::namesTheSameFile(relative, "index.html")) throw replacesThePage();
+        const std::string created = co_await FileOperations::createFolderWithin(root, folder);
+        DeveloperLog::log("path: " + created);
+        // The same check once links on the way are followed.
+        if (FileOperations::sameRealPath(file, index)) throw replacesThePage();
+        // Resolved as a browser resolves it, against the page that answered.
+        if (!page) throw std::runtime_error("No page address to fetch \"" + reference + "\" from");
+        std::string address = page->resolve(reference).text();
+        co_await HttpHandler::downloadFile(std::move(address), file);
+        co_return ContentStatus::success;
+    } catch (const std::exception &error) {
+        DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
+    }
+    co_return ContentStatus::error;
 }
 
 } // namespace
@@ -55,12 +108,18 @@ void HomePageState::setDownloading(bool value)
     emit rebuildRequested();
 }
 
+// The flows below check `self` after every wait: the state may be gone by then.
+
 QCoro::Task<> HomePageState::getContent()
 {
+    const QPointer<HomePageState> self(this);
     ++m_captures;
     contentMap.value().clear();
     m_pageAddress.reset();
-    m_saveDirectory = co_await m_folderPicker->pickFolder();
+    const std::shared_ptr<FolderPicker> picker = m_folderPicker; // lives as long as its question
+    std::optional<std::string> chosen = co_await picker->pickFolder();
+    if (!self) co_return;
+    m_saveDirectory = std::move(chosen);
     if (!m_saveDirectory) co_return;
 
     const std::string folder = *m_saveDirectory;
@@ -69,31 +128,42 @@ QCoro::Task<> HomePageState::getContent()
     std::optional<QCoro::Task<>> indexWrite;
 
     bool succeeded = false;
+    std::optional<std::string> failure;
     try {
-        const WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString());
+        WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString());
+        if (!self) co_return;
         if (!page.content.is_string()) {
             throw std::runtime_error(std::string("The page content is not text but JSON ") + page.content.type_name());
         }
-        const std::string &text = page.content.get_ref<const std::string &>();
+        // One copy of the page serves the scan and the write.
+        const auto text = std::make_shared<const std::string>(std::move(page.content.get_ref<std::string &>()));
         // A page in another encoding is stored exactly as it came.
-        indexWrite = writeIndexInBackground(folder + "/index.html", Utf8::isValid(page.body) ? text : page.body);
-        m_pageAddress = page.address;
-        listAssets(text);
+        const auto stored = page.undecodedBody.empty()
+                                ? text
+                                : std::make_shared<const std::string>(std::move(page.undecodedBody));
+        indexWrite = writeIndexInBackground(folder + "/index.html", stored);
+        m_pageAddress = std::move(page.address);
+        listAssets(*text);
         succeeded = true;
     } catch (const std::exception &error) {
+        if (!self) co_return;
         DeveloperLog::log(error.what());
+        failure = reasonFor(error);
     }
     setLoading(false);
+    if (failure) emit captureFailed(QString::fromStdString(*failure));
 
     // The screen already shows the outcome; the capture as a whole ends once
     // the files it started writing are settled.
     co_await std::move(folderCreation);
     if (indexWrite) co_await std::move(*indexWrite);
+    if (!self) co_return;
     emit captureFinished(succeeded);
 }
 
 QCoro::Task<> HomePageState::downloadContent()
 {
+    const QPointer<HomePageState> self(this);
     setDownloading(true);
     const unsigned long capture = m_captures;
     const std::string root = m_saveDirectory.value_or(std::string());
@@ -105,34 +175,13 @@ QCoro::Task<> HomePageState::downloadContent()
     }
     for (const ContentMap::Key &model : contentMap.value().keys()) {
         const ContentStatus status = co_await downloadAsset(model, root, page);
+        if (!self) co_return;
         if (capture != m_captures) break; // the listing this run walked is gone
         contentMap.value().set(model, status);
     }
     const bool abandoned = capture != m_captures;
     setDownloading(false);
     if (!abandoned) emit downloadCompleted();
-}
-
-QCoro::Task<ContentStatus> HomePageState::downloadAsset(ContentMap::Key model, std::string root,
-                                                        std::optional<HttpAddress> page)
-{
-    try {
-        const std::string folder = root + "/" + model->folderPath();
-        const std::string file = folder + model->fileName();
-        if (!TargetPath::staysInside(model->folderPath() + model->fileName())) {
-            throw std::runtime_error("The target \"" + file + "\" lies outside the chosen folder");
-        }
-        const std::string created = co_await FileOperations::createFolder(folder);
-        DeveloperLog::log("path: " + created);
-        // Resolved as a browser resolves it, against the page that answered.
-        if (!page) throw std::runtime_error("No page address to fetch \"" + *model->path() + "\" from");
-        std::string address = page->resolve(*model->path()).text();
-        co_await HttpHandler::downloadFile(std::move(address), file);
-        co_return ContentStatus::success;
-    } catch (const std::exception &error) {
-        DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
-    }
-    co_return ContentStatus::error;
 }
 
 void HomePageState::saveHeaders()

@@ -16,7 +16,9 @@
 #include "ui/screens/home/observable_content_map.h"
 
 // Everything the home screen changes while the window is open, and its flows.
-// Runs without a window: the screen follows rebuildRequested.
+// Runs without a window: the screen follows rebuildRequested. The flows may
+// outlive the state: one whose state is gone ends at its next step without
+// touching it.
 class HomePageState : public QObject {
     Q_OBJECT
 
@@ -67,14 +69,15 @@ signals:
     void rebuildRequested();
     // A run went through every asset of its listing.
     void downloadCompleted();
+    // A capture that got a folder failed; the reason is one line for the
+    // user ("The page answered 404 Not Found"). Comes as the busy flag clears.
+    void captureFailed(const QString &reason);
     // A capture that got a folder has ended, with or without a listing, and
     // the files it started writing are settled.
     void captureFinished(bool succeeded);
 
 private:
     void listAssets(std::string_view page);
-    QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root,
-                                             std::optional<HttpAddress> page);
 
     std::shared_ptr<FolderPicker> m_folderPicker;
     std::optional<std::string> m_pageAddress;

@@ -1,0 +1,49 @@
+#include "models/json_decoding.h"
+
+namespace JsonDecoding {
+
+bool nestsAtMost(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i; // the escaped character cannot end the string
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) return false;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+std::optional<Value> decode(std::string_view text)
+{
+    // Only a list or a map can nest; anything else is parsed straight away
+    // (an HTML page fails at its first character).
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{')
+        && !nestsAtMost(text.substr(first), maxDepth)) {
+        return std::nullopt;
+    }
+    Value decoded = Value::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (decoded.is_discarded()) return std::nullopt;
+    return decoded;
+}
+
+} // namespace JsonDecoding

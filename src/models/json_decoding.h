@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "models/value.h"
+
+// Decodes JSON text from outside: anything nested deeper than maxDepth is not
+// decoded, so that no later step (text forms, copies, the request log) has to
+// go deeper than that.
+namespace JsonDecoding {
+
+inline constexpr int maxDepth = 512;
+
+// The decoded value, or nothing when the text is not JSON or nests lists and
+// maps more than maxDepth deep.
+std::optional<Value> decode(std::string_view text);
+
+// True when the lists and maps of the text, read as JSON, nest at most `limit`
+// deep. Reads no further than where the limit is passed.
+bool nestsAtMost(std::string_view text, int limit);
+
+} // namespace JsonDecoding

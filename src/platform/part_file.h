@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <QFile>
+
+// A file written beside its target under a fresh hidden name and renamed over
+// the target only once complete: the target is never seen half-written, an
+// existing target stays untouched until then, and a part file that is never
+// committed (a failure, or the object going away first) is removed.
+//     PartFile part(target);
+//     part.write(bytes);   // as often as needed
+//     part.commit();
+// Every operation fails with std::runtime_error naming the target.
+class PartFile {
+public:
+    explicit PartFile(std::string target);
+    ~PartFile();
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::string_view bytes);
+
+    // Flushes, closes and renames the part file over the target.
+    void commit();
+
+    const std::string &target() const { return m_target; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    [[noreturn]] void fail(const std::string &what, const QString &reason);
+
+    std::string m_target;
+    QFile m_file;
+    std::uint64_t m_size = 0;
+    bool m_committed = false;
+};

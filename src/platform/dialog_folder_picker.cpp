@@ -1,6 +1,7 @@
 #include "platform/dialog_folder_picker.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <qcoro/qcorosignal.h>
 
@@ -20,9 +21,13 @@ QCoro::Task<std::optional<std::string>> DialogFolderPicker::pickFolder()
     const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog) co_return std::nullopt;
 
+    // Exactly one existing folder, or nothing: a typed entry that the dialog
+    // splits into several names (quoted pieces) can hand back "/" or a file.
     std::optional<std::string> chosen;
-    if (result.value_or(QDialog::Rejected) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().constFirst().toStdString();
+    const QStringList selected = dialog->selectedFiles();
+    if (result.value_or(QDialog::Rejected) == QDialog::Accepted && selected.size() == 1
+        && QFileInfo(selected.constFirst()).isDir())
+        chosen = selected.constFirst().toStdString();
     dialog->deleteLater();
     co_return chosen;
 }

@@ -91,6 +91,7 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
     connect(m_state, &HomePageState::rebuildRequested, this, &HomePage::rebuild);
     connect(&m_state->contentMap, &ObservableContentMap::changed, this, &HomePage::rebuild);
     connect(m_state, &HomePageState::downloadCompleted, this, &HomePage::showCompletion);
+    connect(m_state, &HomePageState::captureFailed, this, &HomePage::showCaptureFailure);
 
     rebuild();
 }
@@ -138,6 +139,12 @@ void HomePage::showCompletion()
 {
     // Only while the page is still part of a shown window.
     if (isVisible()) Toaster::showSuccessModal(this);
+}
+
+void HomePage::showCaptureFailure(const QString &reason)
+{
+    // A failed capture must not look like a page without assets.
+    if (isVisible()) Toaster::showStaticModal(this, reason);
 }
 
 void HomePage::showSettingsDialog()

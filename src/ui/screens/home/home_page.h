@@ -54,6 +54,7 @@ private:
     void rebuild();
     void placeFloatingButton();
     void showCompletion();
+    void showCaptureFailure(const QString &reason);
 
     HomePageState *m_state = nullptr;
     UrlField *m_urlField = nullptr;

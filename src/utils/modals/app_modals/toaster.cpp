@@ -18,12 +18,12 @@ void present(QWidget *context, const NotificationContent &content)
 
 } // namespace
 
-void Toaster::showStaticModal(QWidget *context)
+void Toaster::showStaticModal(QWidget *context, const QString &message)
 {
     NotificationContent content;
     content.edge = NotificationContent::Edge::bottom;
     content.title = QStringLiteral("Error");
-    content.message = QStringLiteral("Please enter a valid URL");
+    content.message = message;
     present(context, content);
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-void emit(std::string_view line)
+void writeLine(std::string_view line)
 {
     DeveloperLog::log(line);
 }
@@ -132,8 +132,14 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
         Value contentType; // absent unless the request names one
         bool contentTypeFound = false;
         if (request.headers.is_object()) {
+            // The names of a map are distinct: each row goes at the end, without
+            // the search that table[name] makes.
+            auto &rows = table.get_ref<Value::object_t &>();
+            rows.reserve(request.headers.size() + 5);
             for (const auto &[name, value] : request.headers.items()) {
-                table[name] = CredentialHeader::matches(name) ? Value(std::string(DeveloperLog::credentialMask)) : value;
+                rows.emplace_back(name, CredentialHeader::matches(name)
+                                            ? Value(std::string(DeveloperLog::credentialMask))
+                                            : value);
                 if (!contentTypeFound && equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;
@@ -171,11 +177,11 @@ void PrettyHttpLogger::onError(const HttpFailure &failure)
             const std::string address = response ? addressOf(response->request) : "null";
             printBoxed("HttpError ║ Status: " + status + " " + message, address);
             if (response && !response->data.is_null()) {
-                emit("╔ " + std::string(httpFailureKindName(failure.kind())));
+                writeLine("╔ " + std::string(httpFailureKindName(failure.kind())));
                 printResponse(*response);
             }
             printLine();
-            emit("");
+            writeLine("");
         } else {
             printBoxed("HttpError ║ " + std::string(httpFailureKindName(failure.kind())), failure.message());
         }
@@ -190,14 +196,14 @@ void PrettyHttpLogger::printLine() const
         for (int i = 0; i < maxWidth; ++i) rule += "═";
         return rule + "╝";
     }();
-    emit(line);
+    writeLine(line);
 }
 
 void PrettyHttpLogger::printBoxed(std::string_view header, std::string_view body) const
 {
-    emit("");
-    emit("╔╣ " + std::string(header));
-    emit("║  " + std::string(body));
+    writeLine("");
+    writeLine("╔╣ " + std::string(header));
+    writeLine("║  " + std::string(body));
     printLine();
 }
 
@@ -217,7 +223,7 @@ void PrettyHttpLogger::printResponseHeader(const HttpResponse &response) const
 void PrettyHttpLogger::printMapAsTable(const Value &map, std::string_view title) const
 {
     if (!map.is_object() || map.empty()) return;
-    emit("╔ " + std::string(title) + " ");
+    writeLine("╔ " + std::string(title) + " ");
     for (const auto &[key, value] : map.items()) printKV(key, value);
     printLine();
 }
@@ -227,16 +233,16 @@ void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
     const std::string prefix = "╟ " + std::string(key) + ": ";
     const std::string text = ValueText::of(value);
     if (lengthOf(prefix) + lengthOf(text) <= maxWidth) {
-        emit(prefix + text);
+        writeLine(prefix + text);
     } else {
-        emit(prefix);
+        writeLine(prefix);
         printBlock(text);
     }
 }
 
 void PrettyHttpLogger::printBlock(std::string_view text) const
 {
-    for (const std::string_view piece : piecesOf(text, maxWidth)) emit("║ " + std::string(piece));
+    for (const std::string_view piece : piecesOf(text, maxWidth)) writeLine("║ " + std::string(piece));
 }
 
 std::string PrettyHttpLogger::indent(int tabs) const
@@ -266,9 +272,9 @@ void PrettyHttpLogger::printResponse(const HttpResponse &response) const
     if (data.is_object()) {
         printPrettyMap(data);
     } else if (isList(data)) {
-        emit("║" + indent() + "[");
+        writeLine("║" + indent() + "[");
         printList(data);
-        emit("║" + indent() + "]");
+        writeLine("║" + indent() + "]");
     } else {
         printBlock(ValueText::of(data));
     }
@@ -278,7 +284,7 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
 {
     const std::string outer = indent(tabs);
     const std::string inner = indent(tabs + 1);
-    if (tabs == 1 || isListItem) emit("║" + outer + "{");
+    if (tabs == 1 || isListItem) writeLine("║" + outer + "{");
 
     const size_t count = map.size();
     size_t position = 0;
@@ -287,18 +293,18 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
         const std::string comma = last ? "" : ",";
         if (value.is_object()) {
             if (canFlattenMap(value)) {
-                emit("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
+                writeLine("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
             } else {
-                emit("║" + inner + " " + key + ": {");
+                writeLine("║" + inner + " " + key + ": {");
                 printPrettyMap(value, tabs + 1);
             }
         } else if (isList(value)) {
             if (canFlattenList(value)) {
-                emit("║" + inner + " " + key + ": " + ValueText::of(value));
+                writeLine("║" + inner + " " + key + ": " + ValueText::of(value));
             } else {
-                emit("║" + inner + " " + key + ": [");
+                writeLine("║" + inner + " " + key + ": [");
                 printList(value, tabs + 1);
-                emit("║" + inner + " ]" + comma);
+                writeLine("║" + inner + " ]" + comma);
             }
         } else {
             const std::string text =
@@ -309,15 +315,15 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
             if (lengthOf(text) + innerLength > width) {
                 const size_t pieceWidth = static_cast<size_t>(std::max<long long>(width, 1));
                 for (const std::string_view piece : piecesOf(text, pieceWidth)) {
-                    emit("║" + inner + " " + std::string(piece));
+                    writeLine("║" + inner + " " + std::string(piece));
                 }
             } else {
-                emit("║" + inner + " " + key + ": " + text + comma);
+                writeLine("║" + inner + " " + key + ": " + text + comma);
             }
         }
     }
 
-    emit("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
+    writeLine("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
 }
 
 void PrettyHttpLogger::printList(const Value &list, int tabs) const
@@ -327,7 +333,7 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const auto &bytes = list.get_binary();
         for (size_t i = 0; i < bytes.size(); ++i) {
             const std::string comma = i + 1 == bytes.size() ? "" : ",";
-            emit("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
+            writeLine("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
         }
         return;
     }
@@ -337,11 +343,11 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const bool last = i + 1 == count;
         const std::string comma = last ? "" : ",";
         if (item.is_object() && canFlattenMap(item)) {
-            emit("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
+            writeLine("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
         } else if (item.is_object()) {
             printPrettyMap(item, tabs + 1, true, last);
         } else {
-            emit("║" + itemIndent + " " + ValueText::of(item) + comma);
+            writeLine("║" + itemIndent + " " + ValueText::of(item) + comma);
         }
     }
 }

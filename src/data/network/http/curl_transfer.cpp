@@ -22,7 +22,15 @@ std::string info(CURL *handle, CURLINFO which)
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines)
     : m_handle(curl().easy_init())
 {
-    for (const auto &line : headerLines) m_headers = curl().slist_append(m_headers, line.c_str());
+    // Appended at the tail: slist_append walks the list it is given to its
+    // end, and the whole list each time would make many headers quadratic.
+    curl_slist *tail = nullptr;
+    for (const auto &line : headerLines) {
+        curl_slist *appended = curl().slist_append(tail, line.c_str());
+        if (appended == nullptr) continue; // out of memory: the line is left out
+        if (m_headers == nullptr) m_headers = appended;
+        tail = tail == nullptr ? appended : tail->next;
+    }
     curl().easy_setopt(m_handle, CURLOPT_URL, address.c_str());
     curl().easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl().easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L); // the client follows redirects itself

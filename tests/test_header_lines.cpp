@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "data/network/http/credential_header.h"
+#include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/given_folder_picker.h"
@@ -30,6 +31,28 @@ private slots:
         QTest::newRow("empty value") << "X-Empty:" << "{\"X-Empty\":\"\"}";
         QTest::newRow("same name twice") << "A: 1\nB: 2\nA: 3" << "{\"A\":\" 3\",\"B\":\" 2\"}";
         QTest::newRow("nothing trimmed") << " A :x " << "{\" A \":\"x \"}";
+        QTest::newRow("case twins: first place and spelling, later value")
+            << "Accept: a\nX-Between: 1\nACCEPT: b" << "{\"Accept\":\" b\",\"X-Between\":\" 1\"}";
+        QTest::newRow("three spellings of one name")
+            << "User-Agent: one\nX-A: 2\nuser-agent: three\nUSER-AGENT: four\nX-B: 5"
+            << "{\"User-Agent\":\" four\",\"X-A\":\" 2\",\"X-B\":\" 5\"}";
+        QTest::newRow("twin without a colon takes itself as value")
+            << "X-Flag: on\nx-flag" << "{\"X-Flag\":\"x-flag\"}";
+        // ^ and ~, _ and DEL, @ and ` differ by the lower-case bit too, but are no letters.
+        QTest::newRow("only letters fold") << "X^: 1\nX~: 2\nX_: 3\nX@: 4\nX`: 5"
+                                          << "{\"X^\":\" 1\",\"X~\":\" 2\",\"X_\":\" 3\",\"X@\":\" 4\",\"X`\":\" 5\"}";
+        QTest::newRow("letters beyond ASCII do not fold")
+            << QString::fromUtf8("X-\xC3\x84: 1\nX-\xC3\xA4: 2")
+            << QString::fromUtf8("{\"X-\xC3\x84\":\" 1\",\"X-\xC3\xA4\":\" 2\"}");
+        QTest::newRow("CRLF lines") << "Accept: */*\r\nX-A: 1\r\n" << "{\"Accept\":\" */*\",\"X-A\":\" 1\"}";
+        QTest::newRow("CRLF empty lines skipped") << "\r\nA: 1\r\n\r\n\r\nB:\r\n" << "{\"A\":\" 1\",\"B\":\"\"}";
+        QTest::newRow("CRLF and LF mixed") << "A: 1\r\nB: 2\nC: 3\r\nD: 4"
+                                          << "{\"A\":\" 1\",\"B\":\" 2\",\"C\":\" 3\",\"D\":\" 4\"}";
+        QTest::newRow("CR ending the text") << "A: 1\r" << "{\"A\":\" 1\"}";
+        QTest::newRow("CRLF case twins") << "Accept: a\r\naccept: b\r\n" << "{\"Accept\":\" b\"}";
+        QTest::newRow("CRLF line without a colon") << "X-Flag\r\n" << "{\"X-Flag\":\"X-Flag\"}";
+        QTest::newRow("only one CR goes") << "A: 1\r\r\n" << "{\"A\":\" 1\\r\"}";
+        QTest::newRow("CR inside a value kept") << "A: x\ry\r\nB: 2" << "{\"A\":\" x\\ry\",\"B\":\" 2\"}";
     }
 
     void parse()
@@ -37,6 +60,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expectedJson);
         QCOMPARE(QString::fromStdString(HeaderLines::parse(text.toStdString()).dump()), expectedJson);
+    }
+
+    void masked_data()
+    {
+        const QString mask = QString::fromUtf8(DeveloperLog::credentialMask);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LF") << "Authorization: Bearer s3cret\nAccept: */*\n"
+                            << "Authorization:" + mask + "\nAccept: */*\n";
+        QTest::newRow("CRLF reads as LF") << "Authorization: Bearer s3cret\r\nAccept: */*\r\n"
+                                          << "Authorization:" + mask + "\nAccept: */*\n";
+        QTest::newRow("CRLF and LF mixed") << "Cookie: id=42\nAccept: */*\r\nX-A: 1\r\nProxy-Authorization: x"
+                                           << "Cookie:" + mask + "\nAccept: */*\nX-A: 1\nProxy-Authorization:" + mask;
+        QTest::newRow("CR ending the text") << "Accept: */*\r" << "Accept: */*";
+        QTest::newRow("empty CRLF lines kept as lines") << "\r\nA: 1\r\n\r\n" << "\nA: 1\n\n";
+        QTest::newRow("CR inside a value kept") << "X-A: x\ry\r\n" << "X-A: x\ry\n";
+        QTest::newRow("only one CR goes") << "X-A: 1\r\r\n" << "X-A: 1\r\n";
+    }
+
+    void masked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(HeaderLines::masked(text.toStdString())), expected);
     }
 
     void credentialNames_data()
@@ -67,6 +114,28 @@ private slots:
         QCOMPARE(headers["X-499"].get<std::string>(), std::string(" 499"));
     }
 
+    void hundredThousandLinesKeepTheirOrder()
+    {
+        constexpr int count = 100000;
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "X-Name-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+        // Every seventh name again, in capitals, with a new value.
+        for (int i = 0; i < count; i += 7) text += "X-NAME-" + std::to_string(i) + ": again\n";
+
+        const Value headers = HeaderLines::parse(text);
+        QCOMPARE(headers.size(), size_t(count));
+        int i = 0;
+        for (const auto &[name, value] : headers.items()) {
+            const std::string expectedName = "X-Name-" + std::to_string(i);
+            std::string expectedValue = " ";
+            expectedValue += i % 7 == 0 ? "again" : std::to_string(i);
+            if (name != expectedName || value != expectedValue) {
+                QFAIL(qPrintable(QStringLiteral("entry %1 is %2 → %3").arg(i).arg(name.c_str(), value.dump().c_str())));
+            }
+            ++i;
+        }
+    }
+
     void saveLogsWithCredentialsMasked()
     {
         HomePageState state(std::make_shared<GivenFolderPicker>(std::nullopt));
@@ -88,6 +157,47 @@ private slots:
         }
         QCOMPARE(HttpHandler::headers["Authorization"].get<std::string>(), std::string(" Bearer s3cret"));
         QCOMPARE(HttpHandler::headers.size(), size_t(4));
+    }
+
+    void saveLogsOneEntryPerName()
+    {
+        HomePageState state(std::make_shared<GivenFolderPicker>(std::nullopt));
+        state.headersController.setText(QStringLiteral("Accept: a\r\nCookie: id=1\r\nACCEPT: b\r\ncookie: id=2\r\n"));
+        RecordingLog log;
+        state.saveHeaders();
+
+        const std::string mask(DeveloperLog::credentialMask);
+        QCOMPARE(log.messages(),
+                 (std::vector<std::string>{
+                     "headers: Accept: a\nCookie:" + mask + "\nACCEPT: b\ncookie:" + mask + "\n",
+                     "headers: {Accept:  b, Cookie: " + mask + "}",
+                 }));
+        QCOMPARE(HttpHandler::headers.dump(), std::string(R"({"Accept":" b","Cookie":" id=2"})"));
+    }
+
+    void crlfTextLetsThePageFetchSucceed()
+    {
+        TestHttpServer server;
+        server.route("/page.html", TestHttpServer::html("<p>x</p>"));
+        HomePageState state(std::make_shared<GivenFolderPicker>(std::nullopt));
+
+        state.headersController.setText(
+            QStringLiteral("Accept-Language: fr\r\nX-Seen: yes\r\nAuthorization: Bearer s3cret\r\n"));
+        state.saveHeaders();
+        const WebsiteContent page = awaitTask(HttpHandler::getWebsiteContent(server.url("/page.html").toStdString()));
+        QCOMPARE(page.body, std::string("<p>x</p>"));
+        const TestHttpRequest received = server.requests().constLast();
+        QCOMPARE(received.header("accept-language"), QByteArray("fr"));
+        QCOMPARE(received.header("x-seen"), QByteArray("yes"));
+        QCOMPARE(received.header("authorization"), QByteArray("Bearer s3cret"));
+
+        // A carriage return inside a value is still refused.
+        state.headersController.setText(QStringLiteral("X-Seen: y\res\r\n"));
+        state.saveHeaders();
+        const auto refused = failureOf<HttpFailure>(HttpHandler::getWebsiteContent(server.url("/page.html").toStdString()));
+        QVERIFY(refused);
+        QCOMPARE(refused->kind(), HttpFailureKind::badRequest);
+        QCOMPARE(server.requests().size(), qsizetype(1));
     }
 
     void nextPageFetchSendsTheSavedMap()

@@ -225,6 +225,51 @@ private slots:
         QVERIFY(!received.hasHeader("x-absent"));
     }
 
+    void oneHeaderPerNameWhateverTheCase()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        HttpClient client;
+        std::vector<std::string> events;
+        auto recorder = std::make_shared<RecordingInterceptor>("A", events);
+        client.interceptors().push_back(recorder);
+        // Set by code, one entry at a time: the map itself keeps all five.
+        Value headers = Value::object();
+        headers["Accept"] = "text/html";
+        headers["User-Agent"] = "first";
+        headers["X-Between"] = "1";
+        headers["ACCEPT"] = "application/json";
+        headers["user-agent"] = "second";
+        awaitTask(client.send(get(m_server.url("/page"), headers)));
+
+        const TestHttpRequest received = m_server.requests().constLast();
+        QList<QPair<QByteArray, QByteArray>> mine;
+        for (const auto &header : received.headers) {
+            const QByteArray name = header.first.toLower();
+            if (name == "accept" || name == "user-agent" || name == "x-between") mine.append(header);
+        }
+        const QList<QPair<QByteArray, QByteArray>> expected = {
+            {"Accept", "application/json"}, {"User-Agent", "second"}, {"X-Between", "1"}};
+        QCOMPARE(mine, expected);
+        // The interceptors saw the map that went out.
+        QCOMPARE(recorder->lastRequest.headers.dump(),
+                 std::string(R"({"Accept":"application/json","User-Agent":"second","X-Between":"1"})"));
+    }
+
+    void laterTwinDecidesWhetherTheHeaderGoes()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        HttpClient client;
+        Value headers = Value::object();
+        headers["X-Gone"] = "sent?";
+        headers["X-Back"] = nullptr;
+        headers["x-gone"] = nullptr;
+        headers["x-back"] = "here";
+        awaitTask(client.send(get(m_server.url("/page"), headers)));
+        const TestHttpRequest received = m_server.requests().constLast();
+        QVERIFY(!received.hasHeader("x-gone"));
+        QCOMPARE(received.header("x-back"), QByteArray("here"));
+    }
+
     void dotSegmentsAreRemoved()
     {
         m_server.route("/a/c", TestHttpServer::html("c"));

@@ -172,6 +172,20 @@ private slots:
             << QStringList{"\u255F CONTENT-type: text/plain", "\u255F contentType: text/plain",
                            "\u255F responseType: plain", "\u255F followRedirects: true",
                            "\u255F connectTimeout: null", "\u255F receiveTimeout: null"};
+        QTest::newRow("case twins as one row, in the first place, with the later value")
+            << QByteArray("/page") << "" << ""
+            << QByteArray("{\"Accept\": \"text/html\", \"cookie\": \"a=1\", \"X-Between\": \"1\", "
+                          "\"ACCEPT\": \"*/*\", \"COOKIE\": \"b=2\", \"content-type\": \"text/plain\", "
+                          "\"Content-Type\": \"text/csv\"}")
+            << false << true
+            << QStringList{"\u255F Accept: */*", "\u255F cookie: ********", "\u255F X-Between: 1",
+                           "\u255F content-type: text/csv", "\u255F contentType: text/csv",
+                           "\u255F responseType: plain", "\u255F followRedirects: true",
+                           "\u255F connectTimeout: null", "\u255F receiveTimeout: null"};
+        QTest::newRow("colon and @ in the query shown as they are")
+            << QByteArray("/page?mail=a:b@c") << "" << "" << QByteArray("{}") << false << true
+            << QStringList{"\u255F contentType: null", "\u255F responseType: plain", "\u255F followRedirects: true",
+                           "\u255F connectTimeout: null", "\u255F receiveTimeout: null"};
         QTest::newRow("password in the address")
             << QByteArray("/page") << "user:secret@" << "user:********@" << QByteArray("{}") << false << true
             << QStringList{"\u255F contentType: null", "\u255F responseType: plain", "\u255F followRedirects: true",

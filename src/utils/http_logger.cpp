@@ -142,8 +142,14 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
         Value contentType; // absent unless the request names one
         bool contentTypeFound = false;
         if (request.headers.is_object()) {
+            // The names of a map are distinct: each row goes at the end, without
+            // the search that table[name] makes.
+            auto &rows = table.get_ref<Value::object_t &>();
+            rows.reserve(request.headers.size() + 5);
             for (const auto &[name, value] : request.headers.items()) {
-                table[name] = CredentialHeader::matches(name) ? Value(std::string(DeveloperLog::credentialMask)) : value;
+                rows.emplace_back(name, CredentialHeader::matches(name)
+                                            ? Value(std::string(DeveloperLog::credentialMask))
+                                            : value);
                 if (!contentTypeFound && equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;

@@ -35,10 +35,18 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
     , m_lastActivity(std::chrono::steady_clock::now())
 {
     if (!m_handle) throw std::bad_alloc();
+    // Appended at the tail: slist_append walks the list it is given to its
+    // end, and the whole list each time would make many headers quadratic.
+    curl_slist *tail = nullptr;
     for (const auto &line : headerLines) {
-        curl_slist *grown = curl().slist_append(m_headers, line.c_str());
-        if (!grown) throw std::bad_alloc();
-        m_headers = grown;
+        curl_slist *appended = curl().slist_append(tail, line.c_str());
+        if (!appended) { // never a request with a header left out
+            curl().slist_free_all(m_headers);
+            curl().easy_cleanup(m_handle);
+            throw std::bad_alloc();
+        }
+        if (!m_headers) m_headers = appended;
+        tail = tail ? tail->next : appended;
     }
     curl().easy_setopt(m_handle, CURLOPT_URL, address.c_str());
     curl().easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "data/network/http/curl_library.h"
 
@@ -46,9 +48,34 @@ void checkNoNul(std::string_view text)
 void check(CURLUcode code, std::string_view text)
 {
     if (code != CURLUE_OK) {
-        throw std::invalid_argument("Invalid address \"" + HttpAddress::redacted(text) + "\": "
+        throw std::invalid_argument("Invalid address \"" + HttpAddress::redactedUnreadable(text) + "\": "
                                     + curl().url_strerror(code));
     }
+}
+
+// Where the password of the user information lies, as [begin, end) of the
+// text: between the first ":" and the last "@" of the authority, which ends at
+// the first "/", "?" or "#" after "://".
+std::optional<std::pair<size_t, size_t>> passwordIn(std::string_view text)
+{
+    const size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string_view::npos) return std::nullopt;
+    const size_t authorityStart = schemeEnd + 3;
+    const size_t authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
+    const std::string_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
+    const size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    const size_t colon = authority.substr(0, at).find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return std::pair{authorityStart + colon + 1, authorityStart + at};
+}
+
+std::string masked(std::string_view text, std::pair<size_t, size_t> password)
+{
+    std::string out(text.substr(0, password.first));
+    out += DeveloperLog::credentialMask;
+    out += text.substr(password.second);
+    return out;
 }
 
 } // namespace
@@ -59,7 +86,7 @@ HttpAddress HttpAddress::parse(std::string_view text)
         CurlLibrary::get();
     } catch (const CurlUnavailable &error) {
         // The parser is libcurl's: without it no address can be read.
-        throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": " + error.what());
+        throw std::invalid_argument("Invalid address \"" + redactedUnreadable(text) + "\": " + error.what());
     }
     checkNoNul(text);
     UrlHandle handle(curl().url(), &cleanup);
@@ -109,17 +136,18 @@ bool HttpAddress::sameOrigin(const HttpAddress &other) const
 
 std::string HttpAddress::redacted(std::string_view text)
 {
+    const auto password = passwordIn(text);
+    return password ? masked(text, *password) : std::string(text);
+}
+
+std::string HttpAddress::redactedUnreadable(std::string_view text)
+{
+    if (const auto password = passwordIn(text)) return masked(text, *password);
     const size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string_view::npos) return std::string(text);
-    const size_t authorityStart = schemeEnd + 3;
-    const size_t authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
-    const std::string_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
-    const size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(text);
-    const size_t colon = authority.substr(0, at).find(':');
-    if (colon == std::string_view::npos) return std::string(text);
-    std::string out(text.substr(0, authorityStart + colon + 1));
-    out += DeveloperLog::credentialMask;
-    out += text.substr(authorityStart + at);
-    return out;
+    const size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at < schemeEnd + 3) return std::string(text);
+    const size_t colon = text.find(':', schemeEnd + 3);
+    if (colon == std::string_view::npos || colon > at) return std::string(text);
+    return masked(text, {colon + 1, at});
 }

@@ -24,6 +24,14 @@ public:
     // by the credential mask; works on any text, parsed or not.
     static std::string redacted(std::string_view text);
 
+    // The same for a text that could not be read as an address. There a
+    // password may hold a raw "/", "?" or "#", which `redacted` takes for the
+    // end of the authority; so when it finds no user information, everything
+    // from the first ":" after "://" up to the last "@" of the text is masked.
+    // Valid addresses are shown with `redacted`: for them ("http://host:80/a@b")
+    // this would hide what is no password.
+    static std::string redactedUnreadable(std::string_view text);
+
     // Same scheme, host and port.
     bool sameOrigin(const HttpAddress &other) const;
 

@@ -7,6 +7,7 @@
 #include "data/network/http/credential_header.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
+#include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
 
 namespace {
@@ -92,6 +93,7 @@ HttpClient::HttpClient(QObject *parent)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
 {
     auto request = std::make_shared<HttpRequest>(std::move(settings));
+    request->headers = HeaderNames::merged(std::move(request->headers)); // what the log shows is what is sent
     try {
         try {
             CurlLibrary::get();

@@ -1,0 +1,62 @@
+#include "data/network/http/header_names.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct FoldedHash {
+    size_t operator()(std::string_view name) const
+    {
+        // FNV-1a over the lower-cased bytes.
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : name) {
+            hash ^= static_cast<unsigned char>(folded(c));
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (folded(a[i]) != folded(b[i])) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+Value HeaderNames::merged(Value headers)
+{
+    if (!headers.is_object()) return headers;
+    auto &entries = headers.get_ref<Value::object_t &>();
+
+    Value result = Value::object();
+    auto &kept = result.get_ref<Value::object_t &>();
+    kept.reserve(entries.size());
+    // Name → place in `kept`. The views point into the names of `entries`,
+    // which stay where they are while the values are moved out.
+    std::unordered_map<std::string_view, size_t, FoldedHash, FoldedEqual> places;
+    places.reserve(entries.size());
+    for (auto &[name, value] : entries) {
+        const auto [place, added] = places.try_emplace(name, kept.size());
+        if (added) {
+            kept.emplace_back(name, std::move(value));
+        } else {
+            kept.begin()[static_cast<std::ptrdiff_t>(place->second)].second = std::move(value);
+        }
+    }
+    return result;
+}

@@ -185,7 +185,7 @@ private slots:
             QStringLiteral("Accept-Language: fr\r\nX-Seen: yes\r\nAuthorization: Bearer s3cret\r\n"));
         state.saveHeaders();
         const WebsiteContent page = awaitTask(HttpHandler::getWebsiteContent(server.url("/page.html").toStdString()));
-        QCOMPARE(page.body, std::string("<p>x</p>"));
+        QCOMPARE(ValueText::of(page.content), std::string("<p>x</p>"));
         const TestHttpRequest received = server.requests().constLast();
         QCOMPARE(received.header("accept-language"), QByteArray("fr"));
         QCOMPARE(received.header("x-seen"), QByteArray("yes"));

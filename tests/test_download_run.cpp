@@ -7,11 +7,14 @@
 #include "platform/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/short_limits.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/home/home_page_state.h"
 
 namespace {
+
+enum class Fault { none, closeMidBody, closeWithoutAnswer, neverAnswer, stallMidBody };
 
 QByteArray imgTag(const QByteArray &reference)
 {
@@ -100,30 +103,36 @@ private slots:
     void faultsMarkTheAssetAndTheRunGoesOn_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("fault"); // 0 none, 1 cut mid-body, 2 no answer
+        QTest::addColumn<Fault>("fault");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("200") << 200 << 0 << QByteArray("data") << "success";
-        QTest::newRow("empty 200") << 200 << 0 << QByteArray() << "success";
-        QTest::newRow("404 page") << 404 << 0 << QByteArray("<h1>Not Found</h1>") << "error";
-        QTest::newRow("403 page") << 403 << 0 << QByteArray("<h1>Forbidden</h1>") << "error";
-        QTest::newRow("301 answer") << 301 << 0 << QByteArray("moved") << "error";
-        QTest::newRow("500 page") << 500 << 0 << QByteArray("oops") << "error";
-        QTest::newRow("cut mid-body") << 200 << 1 << QByteArray(4000, 'x') << "error";
-        QTest::newRow("closed without answer") << 200 << 2 << QByteArray() << "error";
+        QTest::newRow("200") << 200 << Fault::none << QByteArray("data") << "success";
+        QTest::newRow("empty 200") << 200 << Fault::none << QByteArray() << "success";
+        QTest::newRow("404 page") << 404 << Fault::none << QByteArray("<h1>Not Found</h1>") << "error";
+        QTest::newRow("403 page") << 403 << Fault::none << QByteArray("<h1>Forbidden</h1>") << "error";
+        QTest::newRow("301 answer") << 301 << Fault::none << QByteArray("moved") << "error";
+        QTest::newRow("500 page") << 500 << Fault::none << QByteArray("oops") << "error";
+        QTest::newRow("cut mid-body") << 200 << Fault::closeMidBody << QByteArray(4000, 'x') << "error";
+        QTest::newRow("closed without answer") << 200 << Fault::closeWithoutAnswer << QByteArray() << "error";
+        QTest::newRow("never answers") << 200 << Fault::neverAnswer << QByteArray() << "error";
+        QTest::newRow("stalls mid-body") << 200 << Fault::stallMidBody << QByteArray(4000, 'x') << "error";
+        QTest::newRow("large 404 page") << 404 << Fault::none << QByteArray(300 << 10, 'n') << "error";
     }
 
     void faultsMarkTheAssetAndTheRunGoesOn()
     {
         QFETCH(int, status);
-        QFETCH(int, fault);
+        QFETCH(Fault, fault);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         servePage("/page.html", imgTag("new.png") + imgTag("kept.png") + imgTag("after.png"));
         TestHttpReply reply = TestHttpServer::withType("image/png", body, status);
         if (status == 301) reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere.png")));
-        if (fault == 1) reply.closeAfterBodyBytes = 100;
-        if (fault == 2) reply.closeWithoutReply = true;
+        reply.closeAfterBodyBytes = fault == Fault::closeMidBody ? 100 : -1;
+        reply.closeWithoutReply = fault == Fault::closeWithoutAnswer;
+        reply.neverAnswer = fault == Fault::neverAnswer;
+        reply.stallAfterBodyBytes = fault == Fault::stallMidBody ? 100 : -1;
+        ShortLimits limits;
         m_server.route("/new.png", reply);
         m_server.route("/kept.png", reply);
         m_server.route("/after.png", TestHttpServer::withType("image/png", "after"));
@@ -159,6 +168,66 @@ private slots:
         int errors = 0;
         for (const auto &line : log.lines()) errors += line.name == "DOWNLOAD-ERROR";
         QCOMPARE(errors, 2);
+    }
+
+    // Nothing is written outside the chosen folder, nor over the page itself.
+    void writesStayInTheirPlace_data()
+    {
+        QTest::addColumn<QByteArray>("reference");
+        QTest::addColumn<QString>("link"); // "name -> target" made in the chosen folder before the run
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("reason"); // part of the DOWNLOAD-ERROR line
+        QTest::newRow("the page's own name") << QByteArray("index.html") << "" << "error" << "is the captured page";
+        QTest::newRow("the page's name with dots")
+            << QByteArray("./css/../index.html") << "" << "error" << "is the captured page";
+        QTest::newRow("the page's name from the root") << QByteArray("/index.html") << "" << "error"
+                                                       << "is the captured page";
+        QTest::newRow("a page elsewhere of that name") << QByteArray("docs/index.html") << "" << "success" << "";
+        QTest::newRow("a link leading out") << QByteArray("img/a.png") << "img -> ../outside" << "error"
+                                            << "a link leads outside";
+        QTest::newRow("a link leading out, deeper") << QByteArray("img/deep/a.png") << "img -> ../outside" << "error"
+                                                    << "a link leads outside";
+        QTest::newRow("a link to a place not there") << QByteArray("img/a.png") << "img -> ../nowhere" << "error"
+                                                     << "";
+        QTest::newRow("a link back to the folder itself")
+            << QByteArray("same/index.html") << "same -> ." << "error" << "is the captured page";
+        QTest::newRow("a link inside the folder") << QByteArray("img/a.png") << "img -> pictures" << "success" << "";
+        QTest::newRow("a NUL in the reference") << QByteArray("a\0b.png", 7) << "" << "error"
+                                                << "\"a\\x00b.png\" holds a NUL character";
+    }
+
+    void writesStayInTheirPlace()
+    {
+        QFETCH(QByteArray, reference);
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        QFETCH(QString, reason);
+        const QByteArray page = imgTag(reference) + imgTag("fine.png");
+        servePage("/page.html", page);
+        m_server.setFallback([](const TestHttpRequest &) { return TestHttpServer::withType("image/png", "png"); });
+        capture("/page.html");
+        QDir(m_root->path()).mkdir("outside");
+        QDir(saved("")).mkdir("pictures");
+        if (!link.isEmpty()) {
+            const QStringList parts = link.split(" -> ");
+            QVERIFY(QFile::link(parts[1], saved(parts[0])));
+        }
+
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+        m_server.setFallback(nullptr);
+        QCOMPARE(statuses(), (QStringList{expected, "success"}));
+        QCOMPARE(contentOf(saved("index.html")), page);
+        QCOMPARE(QDir(m_root->filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(m_root->filePath("nowhere")));
+        QVERIFY(m_server.requestsFor("/a").isEmpty()); // a reference is never read up to a NUL
+        if (expected == "error") {
+            const auto error = std::find_if(log.lines().begin(), log.lines().end(),
+                                            [](const auto &line) { return line.name == "DOWNLOAD-ERROR"; });
+            QVERIFY(error != log.lines().end());
+            QVERIFY2(QString::fromStdString(error->message).contains(reason), error->message.c_str());
+        }
     }
 
     void connectionRefusedIsAnError()

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -8,6 +10,7 @@
 #include "platform/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/short_limits.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/home/home_page_state.h"
@@ -27,6 +30,12 @@ const QByteArray page =
     "<img src=\"tracker.gif?u=http://ads.example.com/x\">\n"
     "<video src=\"clip.mp4\"></video><IMG SRC=\"upper.png\">\n"
     "</body></html>\n";
+
+// A JSON list nested `depth` deep.
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
 
 // Lets the background writes of a finished capture complete.
 void settleBackgroundWork()
@@ -176,42 +185,119 @@ private slots:
     void failuresEndTheCaptureWithTheErrorLogged_data()
     {
         QTest::addColumn<QByteArray>("route");
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<TestHttpReply>("reply");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("page not found") << QByteArray("/missing") << QByteArray("text/html") << QByteArray("gone")
-                                        << 404 << "HttpFailure [badResponse]";
-        QTest::newRow("page is a JSON number") << QByteArray("/number") << QByteArray("text/plain")
-                                               << QByteArray("123") << 200 << "not text";
-        QTest::newRow("page is a JSON object") << QByteArray("/object") << QByteArray("application/json")
-                                               << QByteArray("{\"img\":\"<img src=\\\"a.png\\\">\"}") << 200
-                                               << "not text";
-        QTest::newRow("page is empty") << QByteArray("/empty") << QByteArray("text/html") << QByteArray() << 200
-                                       << "not text";
+        QTest::addColumn<QString>("reason"); // what the user is told
+        QTest::newRow("page not found") << QByteArray("/missing") << TestHttpServer::html("gone", 404)
+                                        << "HttpFailure [badResponse]" << "The page answered 404 Not Found";
+        QTest::newRow("page is a JSON number") << QByteArray("/number") << TestHttpServer::withType("text/plain", "123")
+                                               << "not text" << "The page content is not text but JSON number";
+        QTest::newRow("page is a JSON object")
+            << QByteArray("/object") << TestHttpServer::withType("application/json", "{\"img\":\"<img src=\\\"a.png\\\">\"}")
+            << "not text" << "The page content is not text but JSON object";
+        QTest::newRow("page is empty") << QByteArray("/empty") << TestHttpServer::html(QByteArray()) << "not text"
+                                       << "The page content is not text but JSON null";
+        // Nested too deep to be read as JSON: printed as the text it is.
+        QTest::newRow("deep JSON error body")
+            << QByteArray("/deep404") << TestHttpServer::withType("application/json", nested(30000), 404)
+            << "║ [[[[[[[[" << "The page answered 404 Not Found";
+        TestHttpReply silent;
+        silent.neverAnswer = true;
+        QTest::newRow("server never answers") << QByteArray("/silent") << silent << "No answer from the server"
+                                              << "No answer from the server for 0.25 s";
+        TestHttpReply endless = TestHttpServer::html("<p>more</p>");
+        endless.endlessBody = true;
+        QTest::newRow("endless page") << QByteArray("/endless") << endless << "larger than 1 MiB"
+                                      << "The page is larger than 1 MiB";
     }
 
     void failuresEndTheCaptureWithTheErrorLogged()
     {
         QFETCH(QByteArray, route);
-        QFETCH(QByteArray, contentType);
-        QFETCH(QByteArray, body);
-        QFETCH(int, status);
+        QFETCH(TestHttpReply, reply);
         QFETCH(QString, logged);
-        m_server.route(route, TestHttpServer::withType(contentType, body, status));
+        QFETCH(QString, reason);
+        m_server.route(route, reply);
+        ShortLimits limits;
         RecordingLog log;
         QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
+        QSignalSpy failed(m_state.get(), &HomePageState::captureFailed);
         capture(m_server.url(QString::fromUtf8(route)));
 
         QVERIFY(m_state->contentMap.value().empty());
         QVERIFY(!m_state->isLoading());
         QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), reason);
         bool found = false;
         for (const auto &line : log.lines()) {
             found |= line.name.empty() && QString::fromStdString(line.message).contains(logged);
         }
         QVERIFY2(found, qPrintable("no log line contains " + logged));
+    }
+
+    void deeplyNestedJsonPageIsTakenAsText()
+    {
+        // Valid JSON, but too deep to decode: the page is text like any other.
+        const QByteArray body = QByteArray(30000, '[') + "\"<img src='a.png'>\"" + QByteArray(30000, ']');
+        m_server.route("/deep.json", TestHttpServer::withType("application/json", body));
+        QSignalSpy failed(m_state.get(), &HomePageState::captureFailed);
+        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
+        capture(m_server.url("/deep.json"));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(contentOf(folder("site/index.html")), body);
+    }
+
+    // The flows may outlive the state that started them (a window closed
+    // mid-capture): they end at their next step without touching it.
+    void stateCanGoAwayMidFlight_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("while the folder is asked") << "picker";
+        QTest::newRow("during the page fetch") << "page";
+        QTest::newRow("during an asset") << "asset";
+    }
+
+    void stateCanGoAwayMidFlight()
+    {
+        QFETCH(QString, moment);
+        TestHttpReply slowPage = TestHttpServer::html("<img src=\"a.png\"><img src=\"b.png\">");
+        slowPage.delayMs = moment == "page" ? 100 : 0;
+        m_server.route("/slow.html", slowPage);
+        TestHttpReply slowAsset = TestHttpServer::withType("image/png", "a");
+        slowAsset.delayMs = 100;
+        m_server.route("/a.png", slowAsset);
+        m_server.route("/b.png", TestHttpServer::withType("image/png", "b"));
+        m_state->urlController.setText(m_server.url("/slow.html"));
+        if (moment == "asset") {
+            awaitTask(m_state->getContent());
+            settleBackgroundWork();
+        }
+
+        RecordingLog log;
+        QSignalSpy received(&m_server, &TestHttpServer::requestReceived);
+        if (moment == "asset") m_state->downloadContent();
+        else m_state->getContent();
+        if (moment != "picker") QVERIFY(received.wait());
+        m_state.reset();
+
+        // The request in flight still completes; the flow then stops.
+        const std::string answered = moment == "asset" ? "║  " + m_server.url("/a.png").toStdString()
+                                                       : "║  " + m_server.url("/slow.html").toStdString();
+        if (moment != "picker") {
+            const auto timesShown = [&] {
+                const std::vector<std::string> messages = log.messages();
+                return std::count(messages.begin(), messages.end(), answered);
+            };
+            QTRY_COMPARE(timesShown(), 2); // in the request's box and in the response's
+
+        }
+        settleBackgroundWork();
+        QVERIFY(m_server.requestsFor("/b.png").isEmpty());
+        if (moment != "asset") QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
+        if (moment == "picker") QVERIFY(m_server.requestsFor("/slow.html").isEmpty());
     }
 
     void unreachableServerEndsTheCapture()

@@ -19,7 +19,7 @@ PartFile::PartFile(std::string target)
                                                                         QLatin1Char('0'));
         m_file.setFileName(QString::fromStdString((folder / name.toStdString()).string()));
         // A fresh name only: never follows or reuses something already there.
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
         if (!m_file.exists()) fail("Cannot open the file", m_file.errorString());
     }
     if (!m_file.isOpen()) fail("Cannot open the file", m_file.errorString());

@@ -485,6 +485,10 @@ void TestHttpServer::send(const std::shared_ptr<Connection> &connection, const P
         closeConnection(connection);
         return;
     }
+    if (reply.neverAnswer) {
+        connection->waiting = true; // for good: later requests wait behind it
+        return;
+    }
 
     if (!reply.raw.isEmpty()) {
         socket->write(reply.raw);
@@ -493,24 +497,51 @@ void TestHttpServer::send(const std::shared_ptr<Connection> &connection, const P
     }
 
     const bool cut = reply.closeAfterBodyBytes >= 0;
+    const bool stall = reply.stallAfterBodyBytes >= 0;
+    const bool endless = reply.endlessBody && !pending.isHead;
     const QByteArray *givenConnection = findHeader(reply.headers, "Connection");
-    const bool close = pending.clientCloses || cut || reply.noContentLength
+    const bool close = pending.clientCloses || cut || reply.noContentLength || endless
                        || (givenConnection && hasToken(*givenConnection, "close"));
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &header : reply.headers) out += header.first + ": " + header.second + "\r\n";
-    if (!reply.noContentLength && !findHeader(reply.headers, "Content-Length"))
+    if (!reply.noContentLength && !endless && !findHeader(reply.headers, "Content-Length"))
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     if (!givenConnection) out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!pending.isHead) {
+    if (!pending.isHead && !endless) {
         if (cut)
             out += reply.body.left(reply.closeAfterBodyBytes);
+        else if (stall)
+            out += reply.body.left(reply.stallAfterBodyBytes);
         else
             out += reply.body;
     }
     socket->write(out);
+    if (endless) {
+        connection->waiting = true; // the body never ends
+        pumpEndlessBody(connection, reply.body.isEmpty() ? QByteArray(64 * 1024, 'x') : reply.body);
+        return;
+    }
+    if (stall) {
+        connection->waiting = true; // silent from here on
+        return;
+    }
     if (close) closeConnection(connection);
+}
+
+void TestHttpServer::pumpEndlessBody(const std::shared_ptr<Connection> &connection, const QByteArray &unit)
+{
+    QTcpSocket *socket = connection->socket;
+    if (!socket) return;
+    // Kept about a mebibyte ahead of the client: as fast as it reads, no faster.
+    constexpr qint64 ahead = 1 << 20;
+    const auto topUp = [socket, unit] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < ahead)
+            socket->write(unit);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 void TestHttpServer::closeConnection(const std::shared_ptr<Connection> &connection)

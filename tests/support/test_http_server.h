@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -52,10 +53,20 @@ struct TestHttpReply {
     // Wait this long (without blocking the event loop) before answering.
     // Later requests on the same connection wait behind it.
     int delayMs = 0;
+    // Read the request and never answer; the connection stays open.
+    bool neverAnswer = false;
+    // >= 0: advertise the full body's Content-Length, send only this many body
+    // bytes, then fall silent with the connection open.
+    int stallAfterBodyBytes = -1;
+    // No Content-Length: the body is sent over and over without end, as fast
+    // as the client reads it, until the client goes away.
+    bool endlessBody = false;
     // If non-empty: sent byte for byte instead of a formatted reply.
     QByteArray raw;
     bool closeAfterRaw = true;
 };
+
+Q_DECLARE_METATYPE(TestHttpReply)
 
 // A scriptable HTTP/1.1 server on a loopback address, for tests. Runs on the
 // event loop of the thread that owns it. Keeps connections alive unless the
@@ -115,6 +126,7 @@ private:
     void answerQueued(const std::shared_ptr<Connection> &connection);
     void send(const std::shared_ptr<Connection> &connection, const Pending &pending, const TestHttpReply &reply);
     void closeConnection(const std::shared_ptr<Connection> &connection);
+    void pumpEndlessBody(const std::shared_ptr<Connection> &connection, const QByteArray &unit);
     TestHttpReply replyFor(const TestHttpRequest &request);
 
     QHostAddress m_address;

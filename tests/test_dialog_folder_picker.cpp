@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +47,40 @@ private slots:
         const std::optional<std::string> chosen = awaitTask(picker.pickFolder());
         QVERIFY(chosen.has_value());
         QCOMPARE(QString::fromStdString(*chosen), folder.path());
+    }
+
+    // What is typed into the dialog's name field counts only when it names
+    // exactly one existing folder; the dialog splits quoted names apart and
+    // can hand back "/" among them.
+    void typedEntryMustNameOneFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // relative to the dialog's folder; empty: nothing
+        QTest::newRow("one folder") << "pages" << "pages";
+        QTest::newRow("names split by quotes") << "\"/\" \"pages\"/x" << "";
+        QTest::newRow("two quoted folders") << "\"pages\" \"other\"" << "";
+    }
+
+    void typedEntryMustNameOneFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("pages");
+        QDir(folder.path()).mkdir("other");
+        QWidget window;
+        window.show();
+        DialogFolderPicker picker(&window);
+        answerDialog([&](QFileDialog *dialog) {
+            dialog->setDirectory(folder.path());
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const std::optional<std::string> chosen = awaitTask(picker.pickFolder());
+        QCOMPARE(chosen.has_value(), !expected.isEmpty());
+        if (chosen) QCOMPARE(QString::fromStdString(*chosen), folder.filePath(expected));
     }
 
     void cancelIsNothing()

@@ -9,6 +9,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "platform/given_folder_picker.h"
+#include "support/short_limits.h"
 #include "support/test_http_server.h"
 #include "ui/screens/headers/headers_text.h"
 #include "ui/screens/home/asset_row_delegate.h"
@@ -269,6 +270,43 @@ private slots:
         QCOMPARE(m_picker->questions(), 0);
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(!state().isLoading());
+    }
+
+    // A failed capture is not shown as a page without assets: the bar says why.
+    void failedCaptureShowsTheReason_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("page not found") << "/missing.html" << "The page answered 404 Not Found";
+        QTest::newRow("server never answers") << "/silent.html" << "No answer from the server for 0.25 s";
+        QTest::newRow("nobody listening") << "refused" << "Could not connect to %1";
+    }
+
+    void failedCaptureShowsTheReason()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        TestHttpReply silent;
+        silent.neverAnswer = true;
+        m_server.route("/silent.html", silent);
+        ShortLimits limits;
+        makeWindow(m_picker);
+        if (path == "refused") {
+            auto gone = std::make_unique<TestHttpServer>();
+            state().urlController.setText(gone->url("/page.html"));
+            reason = reason.arg(gone->host() + ":" + QString::number(gone->port()));
+        } else {
+            typeAddress(path);
+        }
+        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+
+        QCOMPARE(listLook(), QStringList{"empty"});
+        const QList<NotificationBar *> shown = bars(NotificationContent::Edge::bottom);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->content().title, QStringLiteral("Error"));
+        QCOMPARE(shown.first()->content().message, reason);
     }
 
     void downloadIsIgnoredWhileACaptureRuns()

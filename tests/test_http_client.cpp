@@ -344,6 +344,19 @@ private slots:
         QCOMPARE(m_server.connectionCount() - before, 1);
     }
 
+    void clientGoesAwayWithItsPooledConnections()
+    {
+        m_server.route("/page", TestHttpServer::html("x"));
+        auto client = std::make_unique<HttpClient>();
+        awaitTask(client->send(get(m_server.url("/page"))));
+        const int connections = m_server.connectionCount();
+        client.reset(); // closes the kept-alive connection, its notifiers gone after libcurl
+        QCoreApplication::processEvents();
+        HttpClient next;
+        awaitTask(next.send(get(m_server.url("/page"))));
+        QCOMPARE(m_server.connectionCount(), connections + 1);
+    }
+
     void transportFailuresCarryNoResponse_data()
     {
         QTest::addColumn<int>("fault");

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "models/value.h"
 
@@ -66,6 +67,46 @@ private slots:
         const Value bytes = Value::binary({0, 127, 255});
         QCOMPARE(ValueText::of(bytes), std::string("[0, 127, 255]"));
         QCOMPARE(ValueText::of(Value::binary({})), std::string("[]"));
+    }
+
+    void jsonIsDecodedUpToAFixedDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("decoded");
+        const auto lists = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        const auto maps = [](int depth) {
+            QByteArray text;
+            for (int i = 0; i < depth; ++i) text += "{\"a\":";
+            return text + "1" + QByteArray(depth, '}');
+        };
+        QTest::newRow("lists at the limit") << lists(JsonDecoding::maxDepth) << true;
+        QTest::newRow("lists one deeper") << lists(JsonDecoding::maxDepth + 1) << false;
+        QTest::newRow("maps at the limit") << maps(JsonDecoding::maxDepth) << true;
+        QTest::newRow("maps one deeper") << maps(JsonDecoding::maxDepth + 1) << false;
+        QTest::newRow("far too deep") << lists(100000) << false;
+        QTest::newRow("brackets inside texts do not count")
+            << "[\"" + QByteArray(2000, '[') + "\\\"" + QByteArray(2000, '{') + "\"]" << true;
+        QTest::newRow("leading white space") << " \n\t" + lists(JsonDecoding::maxDepth + 1) << false;
+        QTest::newRow("not JSON") << QByteArray("<html>") << false;
+        QTest::newRow("a number") << QByteArray("123") << true;
+    }
+
+    void jsonIsDecodedUpToAFixedDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, decoded);
+        const std::optional<Value> value = JsonDecoding::decode(std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(value.has_value(), decoded);
+        // Whatever was decoded can be written out and copied.
+        if (value) QVERIFY(!ValueText::of(Value(*value)).empty());
+    }
+
+    void textFormCanStopEarly()
+    {
+        const Value large = Value::array({std::string(1 << 20, 'a'), Value::array({1, 2, 3})});
+        const std::string start = ValueText::ofAtMost(large, 10);
+        QCOMPARE(start, std::string("[aaaaaaaaaa"));
+        QCOMPARE(ValueText::ofAtMost(Value::array({1, 2}), 10), std::string("[1, 2]"));
     }
 
     void requestErrorForms()

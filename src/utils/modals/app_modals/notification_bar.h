@@ -36,6 +36,7 @@ public:
 
     Phase phase() const { return m_phase; }
     NotificationContent::Edge edge() const { return m_content.edge; }
+    const NotificationContent &content() const { return m_content; }
     PulsingIcon *icon() const { return m_icon; }
 
 signals:

@@ -6,8 +6,9 @@
 //
 //   capture_bench [--capture-only] [--headers FILE] URL FOLDER
 //
-// Exit status: 0 when the capture succeeded, 1 when it failed or the URL was
-// refused, 2 for a usage error or an unreadable headers file.
+// Exit status: 0 when the capture succeeded, 1 when it failed (its reason is
+// printed as "capture failed: ...") or the URL was refused, 2 for a usage error
+// or an unreadable headers file.
 
 #include <cstdio>
 #include <memory>
@@ -80,6 +81,9 @@ QCoro::Task<int> run(const Options &options)
 
     bool captured = false;
     QObject::connect(&state, &HomePageState::captureFinished, [&](bool succeeded) { captured = succeeded; });
+    QObject::connect(&state, &HomePageState::captureFailed, [](const QString &reason) {
+        std::fprintf(stderr, "capture failed: %s\n", qPrintable(reason));
+    });
     co_await state.getContent();
     if (captured && !options.captureOnly) co_await state.downloadContent();
     co_return captured ? 0 : 1;

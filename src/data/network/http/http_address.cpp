@@ -41,7 +41,7 @@ std::string part(CURLU *handle, CURLUPart which, unsigned flags = 0)
 void checkNoNul(std::string_view text)
 {
     if (text.find('\0') == std::string_view::npos) return;
-    throw std::invalid_argument("Invalid address \"" + DeveloperLog::escapeNul(HttpAddress::redacted(text))
+    throw std::invalid_argument("Invalid address \"" + DeveloperLog::escapeNul(HttpAddress::redactedUnreadable(text))
                                 + "\": it holds a NUL character");
 }
 

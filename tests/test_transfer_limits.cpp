@@ -140,6 +140,27 @@ private slots:
         QVERIFY(failure->response()->data.is_null());
     }
 
+    void memoryThatCannotBeHadFailsTheRequest()
+    {
+        // A body announced at 1 PiB, beyond any address space, under a limit
+        // that allows it: the memory
+        // for it cannot be had, which fails this request and nothing else.
+        TestHttpReply huge = TestHttpServer::html("x");
+        huge.headers.emplaceBack("Content-Length", QByteArray::number(Q_INT64_C(1) << 50));
+        huge.stallAfterBodyBytes = 1;
+        m_server.route("/huge", huge);
+        HttpClient client;
+        HttpLimits limits = ShortLimits::values();
+        limits.maxBodyBytes = std::size_t(1) << 50;
+        client.setLimits(limits);
+        const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/huge"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QCOMPARE(failure->message(), std::string("Not enough memory for the answer (0 bytes received)"));
+        m_server.route("/after", TestHttpServer::html("fine"));
+        QCOMPARE(ValueText::of(awaitTask(client.send(get(m_server.url("/after")))).data), std::string("fine"));
+    }
+
     void acceptedBodyGoesToItsPartFileAsItArrives()
     {
         QTemporaryDir folder;

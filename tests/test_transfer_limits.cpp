@@ -143,8 +143,8 @@ private slots:
     void memoryThatCannotBeHadFailsTheRequest()
     {
         // A body announced at 1 PiB, beyond any address space, under a limit
-        // that allows it: the memory
-        // for it cannot be had, which fails this request and nothing else.
+        // that allows it: the memory for it cannot be had, which fails this
+        // request and nothing else.
         TestHttpReply huge = TestHttpServer::html("x");
         huge.headers.emplaceBack("Content-Length", QByteArray::number(Q_INT64_C(1) << 50));
         huge.stallAfterBodyBytes = 1;

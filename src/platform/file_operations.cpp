@@ -58,34 +58,28 @@ QCoro::Task<std::string> FileOperations::createFolder(std::string path)
     co_return path;
 }
 
-QCoro::Task<std::string> FileOperations::createFolderWithin(std::string root, std::string path)
+std::string FileOperations::realPath(const std::string &path)
 {
-    checkPath(root);
     checkPath(path);
     std::error_code error;
-    const fs::path realRoot = fs::canonical(root, error);
-    if (error) throw fileError("Cannot find the folder", root, error.message());
+    const fs::path real = fs::canonical(path, error);
+    if (error) throw fileError("Cannot find the folder", path, error.message());
+    return real.string();
+}
+
+QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot, std::string path)
+{
+    checkPath(path);
     // What exists of the path is read through its links; the rest is made
     // below it, where no link can be yet.
+    std::error_code error;
     const fs::path planned = fs::weakly_canonical(path, error);
     if (error) throw fileError("Cannot create the folder", path, error.message());
     if (!isWithin(planned, realRoot)) {
-        throw fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
+        throw fileError("Cannot create the folder", path, "a link leads outside \"" + realRoot + "\"");
     }
-    std::string created = co_await createFolder(path);
-    if (!isWithin(fs::canonical(path, error), realRoot) || error) {
-        throw fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
-    }
-    co_return created;
-}
-
-bool FileOperations::sameRealPath(const std::string &a, const std::string &b)
-{
-    std::error_code errorA;
-    std::error_code errorB;
-    const fs::path realA = fs::weakly_canonical(a, errorA);
-    const fs::path realB = fs::weakly_canonical(b, errorB);
-    return !errorA && !errorB && realA == realB;
+    co_await createFolder(path);
+    co_return planned.string();
 }
 
 QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)

@@ -17,10 +17,15 @@ public:
     // exists. Completes with the path.
     static QCoro::Task<std::string> createFolder(std::string path);
 
-    // Like createFolder, for a folder that must lie inside `root` also when
-    // the links on its way are followed: a link already inside the root that
-    // leads elsewhere fails it before anything is created.
-    static QCoro::Task<std::string> createFolderWithin(std::string root, std::string path);
+    // The path with every link, "." and ".." resolved; fails when it does
+    // not exist.
+    static std::string realPath(const std::string &path);
+
+    // Like createFolder, for a folder that must lie inside the folder whose
+    // real path is `realRoot`, also when the links on its way are followed: a
+    // link already inside the root that leads elsewhere fails it before
+    // anything is created. Completes with the folder's real path.
+    static QCoro::Task<std::string> createFolderWithin(std::string realRoot, std::string path);
 
     // Writes the text (UTF-8) as the whole content of the file, on a later
     // turn of the event loop. The shared text is not copied.
@@ -34,10 +39,6 @@ public:
 
     // Fails when the path holds a NUL character.
     static void checkPath(std::string_view path);
-
-    // Whether both paths name the same place once links, "." and ".." are
-    // resolved (the last piece of each may not exist yet).
-    static bool sameRealPath(const std::string &a, const std::string &b);
 
 private:
     static void replaceFile(const std::string &path, std::span<const std::uint8_t> bytes);

@@ -52,7 +52,9 @@ std::string reasonFor(const std::exception &error)
 
 // Fetches one asset into its place under root and tells how it went. Touches
 // nothing but the file system, so it may outlive the state that started it.
-QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::optional<HttpAddress> page)
+// root is the chosen folder; realRoot its real path when it could be found.
+QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::optional<std::string> realRoot,
+                                         std::optional<HttpAddress> page)
 {
     try {
         const std::string &reference = *model->path();
@@ -72,10 +74,14 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
                                       + "\": it is not replaced");
         };
         if (TargetPath::namesTheSameFile(relative, "index.html")) throw replacesThePage();
-        const std::string created = co_await FileOperations::createFolderWithin(root, folder);
-        DeveloperLog::log("path: " + created);
-        // The same check once links on the way are followed.
-        if (FileOperations::sameRealPath(file, index)) throw replacesThePage();
+        if (!realRoot) realRoot = FileOperations::realPath(root); // fails with the reason
+        const std::string realFolder = co_await FileOperations::createFolderWithin(*realRoot, folder);
+        DeveloperLog::log("path: " + folder);
+        // The same check once links on the way are followed. A link in the
+        // file's own place is no matter: the file replaces the link itself.
+        if (TargetPath::namesTheSameFile(realFolder + "/" + model->fileName(), *realRoot + "/index.html")) {
+            throw replacesThePage();
+        }
         // Resolved as a browser resolves it, against the page that answered.
         if (!page) throw std::runtime_error("No page address to fetch \"" + reference + "\" from");
         std::string address = page->resolve(reference).text();
@@ -173,8 +179,14 @@ QCoro::Task<> HomePageState::downloadContent()
     } catch (const std::invalid_argument &) {
         // Every asset then fails with nothing to resolve it against.
     }
+    std::optional<std::string> realRoot;
+    try {
+        realRoot = FileOperations::realPath(root);
+    } catch (const std::exception &) {
+        // Each asset then fails with the reason.
+    }
     for (const ContentMap::Key &model : contentMap.value().keys()) {
-        const ContentStatus status = co_await downloadAsset(model, root, page);
+        const ContentStatus status = co_await downloadAsset(model, root, realRoot, page);
         if (!self) co_return;
         if (capture != m_captures) break; // the listing this run walked is gone
         contentMap.value().set(model, status);

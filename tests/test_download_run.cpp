@@ -191,6 +191,8 @@ private slots:
                                                      << "";
         QTest::newRow("a link back to the folder itself")
             << QByteArray("same/index.html") << "same -> ." << "error" << "is the captured page";
+        QTest::newRow("up from a link to the folder itself")
+            << QByteArray("same/../up.png") << "same -> ." << "error" << "a link leads outside";
         QTest::newRow("a link inside the folder") << QByteArray("img/a.png") << "img -> pictures" << "success" << "";
         QTest::newRow("a NUL in the reference") << QByteArray("a\0b.png", 7) << "" << "error"
                                                 << "\"a\\x00b.png\" holds a NUL character";
@@ -221,6 +223,7 @@ private slots:
         QCOMPARE(QDir(m_root->filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList());
         QVERIFY(!QFileInfo::exists(m_root->filePath("nowhere")));
+        QVERIFY(!QFileInfo::exists(m_root->filePath("up.png")));
         QVERIFY(m_server.requestsFor("/a").isEmpty()); // a reference is never read up to a NUL
         if (expected == "error") {
             const auto error = std::find_if(log.lines().begin(), log.lines().end(),

@@ -9,6 +9,7 @@
 
 #include "platform/developer_log.h"
 #include "platform/part_file.h"
+#include "utils/target_path.h"
 
 namespace fs = std::filesystem;
 
@@ -67,19 +68,39 @@ std::string FileOperations::realPath(const std::string &path)
     return real.string();
 }
 
-QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot, std::string path)
+QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot, std::string root,
+                                                            std::string relative)
 {
-    checkPath(path);
-    // What exists of the path is read through its links; the rest is made
-    // below it, where no link can be yet.
+    checkPath(relative);
+    const std::string path = root + "/" + relative;
+    const auto outside = [&] {
+        return fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
+    };
+    // Walked as the system will walk it when making the folder: what exists
+    // is read through its links (a ".." after a link goes up from where the
+    // link leads); what does not exist yet is made below the last real folder.
+    fs::path real = realRoot;
+    bool existing = true;
     std::error_code error;
-    const fs::path planned = fs::weakly_canonical(path, error);
-    if (error) throw fileError("Cannot create the folder", path, error.message());
-    if (!isWithin(planned, realRoot)) {
-        throw fileError("Cannot create the folder", path, "a link leads outside \"" + realRoot + "\"");
+    for (const std::string_view segment : TargetPath::segments(relative)) {
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            real = real.parent_path();
+        } else {
+            real /= segment;
+            if (existing) {
+                const fs::file_status status = fs::symlink_status(real, error);
+                existing = !error && fs::exists(status);
+                if (existing && fs::is_symlink(status)) {
+                    real = fs::canonical(real, error);
+                    if (error) throw outside(); // a link to nowhere, or around in circles
+                }
+            }
+        }
+        if (!isWithin(real, realRoot)) throw outside();
     }
     co_await createFolder(path);
-    co_return planned.string();
+    co_return real.string();
 }
 
 QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)

@@ -21,11 +21,12 @@ public:
     // not exist.
     static std::string realPath(const std::string &path);
 
-    // Like createFolder, for a folder that must lie inside the folder whose
-    // real path is `realRoot`, also when the links on its way are followed: a
-    // link already inside the root that leads elsewhere fails it before
-    // anything is created. Completes with the folder's real path.
-    static QCoro::Task<std::string> createFolderWithin(std::string realRoot, std::string path);
+    // Creates the folder `relative` below `root` (whose real path is
+    // `realRoot`) with all missing parents, provided it lies inside the root
+    // also when the links on its way are followed: a link already inside the
+    // root that leads elsewhere fails it before anything is created. Only
+    // "/" separates (and "\\" on Windows). Completes with the folder's real path.
+    static QCoro::Task<std::string> createFolderWithin(std::string realRoot, std::string root, std::string relative);
 
     // Writes the text (UTF-8) as the whole content of the file, on a later
     // turn of the event loop. The shared text is not copied.

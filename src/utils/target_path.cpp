@@ -28,6 +28,13 @@ void forEachSegment(std::string_view path, Visit visit)
 
 } // namespace
 
+std::vector<std::string_view> TargetPath::segments(std::string_view path)
+{
+    std::vector<std::string_view> out;
+    forEachSegment(path, [&](std::string_view segment) { out.push_back(segment); });
+    return out;
+}
+
 bool TargetPath::staysInside(std::string_view relativePath)
 {
     long depth = 0;

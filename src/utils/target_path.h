@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Checks a relative target path against the folder it is meant for. "/"
 // separates segments, and on Windows "\" does too; empty segments and "."
@@ -15,6 +16,9 @@ public:
     // The path with "." and ".." resolved and its segments joined by "/"; a
     // ".." above the folder is kept at the start ("../a").
     static std::string normalized(std::string_view relativePath);
+
+    // The pieces between separators, empty ones included, in order.
+    static std::vector<std::string_view> segments(std::string_view path);
 
     // True when both paths, relative to one folder, name the same file once
     // "." and ".." are resolved (links aside).

@@ -57,6 +57,8 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl().easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    // Larger pieces: fewer reads from the socket and fewer writes to a part file.
+    curl().easy_setopt(m_handle, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl().easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
     curl().easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl().easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);

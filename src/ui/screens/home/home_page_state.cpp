@@ -75,7 +75,7 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
         };
         if (TargetPath::namesTheSameFile(relative, "index.html")) throw replacesThePage();
         if (!realRoot) realRoot = FileOperations::realPath(root); // fails with the reason
-        const std::string realFolder = co_await FileOperations::createFolderWithin(*realRoot, folder);
+        const std::string realFolder = co_await FileOperations::createFolderWithin(*realRoot, root, model->folderPath());
         DeveloperLog::log("path: " + folder);
         // The same check once links on the way are followed. A link in the
         // file's own place is no matter: the file replaces the link itself.

@@ -129,6 +129,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         co_await transfer.finished();
         // What came of a refused answer before it was cut short is all that is wanted of it.
         const bool complete = transfer.result() == CURLE_OK || transfer.stop() == TransferStop::bodyCut;
+        // Not the network's failure: the part file's error reaches the caller as it is.
+        if (transfer.stop() == TransferStop::fileFailed) throw std::runtime_error(transfer.stopText());
         if (!complete) throw transferFailure(request, transfer, address);
         transfer.settleStore();
 
@@ -216,9 +218,7 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case TransferStop::outOfMemory:
         return withoutBody("Not enough memory for the answer (" + std::to_string(transfer.bodySize())
                            + " bytes received)");
-    case TransferStop::fileFailed:
-        // Not the network's failure: the file's error reaches the caller as it is.
-        throw std::runtime_error(transfer.stopText());
+    case TransferStop::fileFailed: // raised as the file's own error before this
     case TransferStop::bodyCut:
     case TransferStop::none:
         break;

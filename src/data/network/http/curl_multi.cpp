@@ -61,7 +61,8 @@ void CurlMulti::start(CurlTransfer &transfer)
     }
     transfer.attach(this);
     m_running.insert(&transfer);
-    if (!m_stallGuard.isActive()) m_stallGuard.start(transfer.stallTimeout());
+    if (!m_stallGuard.isActive() || m_stallGuard.remainingTimeAsDuration() > transfer.stallTimeout())
+        m_stallGuard.start(transfer.stallTimeout());
 }
 
 void CurlMulti::abandon(CurlTransfer &transfer)

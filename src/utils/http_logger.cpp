@@ -1,13 +1,13 @@
 #include "utils/http_logger.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <vector>
 
 #include "data/network/http/credential_header.h"
 #include "data/network/http/http_address.h"
 #include "platform/developer_log.h"
+#include "utils/ascii.h"
 #include "utils/utf8.h"
 
 namespace {
@@ -93,13 +93,6 @@ size_t itemCount(const Value &list)
     return list.is_binary() ? list.get_binary().size() : list.size();
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The text between double quotes, every run of carriage returns and line
 // feeds turned into one space.
 std::string quotedOnOneLine(std::string_view text)
@@ -150,7 +143,7 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
                 rows.emplace_back(name, CredentialHeader::matches(name)
                                             ? Value(std::string(DeveloperLog::credentialMask))
                                             : value);
-                if (!contentTypeFound && equalsIgnoringCase(name, "content-type")) {
+                if (!contentTypeFound && Ascii::equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;
                 }

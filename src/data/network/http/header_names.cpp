@@ -5,12 +5,9 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace {
+#include "utils/ascii.h"
 
-char folded(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+namespace {
 
 struct FoldedHash {
     size_t operator()(std::string_view name) const
@@ -18,7 +15,7 @@ struct FoldedHash {
         // FNV-1a over the lower-cased bytes.
         std::uint64_t hash = 14695981039346656037ull;
         for (const char c : name) {
-            hash ^= static_cast<unsigned char>(folded(c));
+            hash ^= static_cast<unsigned char>(Ascii::lower(c));
             hash *= 1099511628211ull;
         }
         return static_cast<size_t>(hash);
@@ -26,14 +23,7 @@ struct FoldedHash {
 };
 
 struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const
-    {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (folded(a[i]) != folded(b[i])) return false;
-        }
-        return true;
-    }
+    bool operator()(std::string_view a, std::string_view b) const { return Ascii::equalsIgnoringCase(a, b); }
 };
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "data/network/http/http_address.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "data/network/http/curl_library.h"
+#include "utils/ascii.h"
 
 #include "platform/developer_log.h"
 
@@ -119,9 +119,7 @@ HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::st
 
 std::string HttpAddress::host() const
 {
-    std::string host = part(static_cast<CURLU *>(m_handle.get()), CURLUPART_HOST);
-    for (char &c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return host;
+    return Ascii::lowered(part(static_cast<CURLU *>(m_handle.get()), CURLUPART_HOST));
 }
 
 std::string HttpAddress::port() const

@@ -9,6 +9,7 @@
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
+#include "utils/ascii.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct HeaderLine {
 
 bool isTokenCharacter(unsigned char c)
 {
-    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    return Ascii::isAlphanumeric(static_cast<char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool isToken(std::string_view name)

@@ -1,24 +1,12 @@
 #include "data/network/http/response_body.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "models/json_decoding.h"
+#include "utils/ascii.h"
 #include "utils/utf8.h"
-
-namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType)
 {
@@ -49,9 +37,7 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
 
 bool ResponseBody::isJsonType(std::string_view contentType)
 {
-    std::string type(trimmed(contentType.substr(0, contentType.find(';'))));
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string type = Ascii::lowered(Ascii::trimmed(contentType.substr(0, contentType.find(';'))));
     if (type == "application/json" || type == "text/json") return true;
     const size_t slash = type.find('/');
     return slash != std::string::npos && slash > 0 && type.size() > slash + 1 + 5 && type.ends_with("+json");

@@ -45,30 +45,27 @@ void finish(benchmark::State &state, int64_t bytes)
     if (bytes > 0) state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
-void BM_ParseLines(benchmark::State &state)
+// Parses the text over and over; the map must come out with `entries` entries.
+void parse(benchmark::State &state, const std::string &text, size_t entries, const char *fault)
 {
-    const std::string text = headerText(state.range(0));
-    size_t entries = 0;
+    size_t parsed = 0;
     for (auto _ : state) {
         const Value headers = HeaderLines::parse(text);
-        entries = headers.size();
-        benchmark::DoNotOptimize(entries);
+        parsed = headers.size();
+        benchmark::DoNotOptimize(parsed);
     }
-    if (entries != size_t(state.range(0))) state.SkipWithError("an entry was lost");
+    if (parsed != entries) state.SkipWithError(fault);
     finish(state, int64_t(text.size()));
+}
+
+void BM_ParseLines(benchmark::State &state)
+{
+    parse(state, headerText(state.range(0)), size_t(state.range(0)), "an entry was lost");
 }
 
 void BM_ParseCaseTwins(benchmark::State &state)
 {
-    const std::string text = caseTwinText(state.range(0));
-    size_t entries = 0;
-    for (auto _ : state) {
-        const Value headers = HeaderLines::parse(text);
-        entries = headers.size();
-        benchmark::DoNotOptimize(entries);
-    }
-    if (entries != size_t(state.range(0) / 2)) state.SkipWithError("case twins were not merged");
-    finish(state, int64_t(text.size()));
+    parse(state, caseTwinText(state.range(0)), size_t(state.range(0) / 2), "case twins were not merged");
 }
 
 void BM_MaskedText(benchmark::State &state)

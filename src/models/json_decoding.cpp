@@ -1,7 +1,9 @@
 #include "models/json_decoding.h"
 
-namespace JsonDecoding {
+namespace {
 
+// True when the lists and maps of the text, read as JSON, nest at most `limit`
+// deep. Reads no further than where the limit is passed.
 bool nestsAtMost(std::string_view text, int limit)
 {
     int depth = 0;
@@ -31,6 +33,10 @@ bool nestsAtMost(std::string_view text, int limit)
     }
     return true;
 }
+
+} // namespace
+
+namespace JsonDecoding {
 
 std::optional<Value> decode(std::string_view text)
 {

@@ -16,8 +16,4 @@ inline constexpr int maxDepth = 512;
 // maps more than maxDepth deep.
 std::optional<Value> decode(std::string_view text);
 
-// True when the lists and maps of the text, read as JSON, nest at most `limit`
-// deep. Reads no further than where the limit is passed.
-bool nestsAtMost(std::string_view text, int limit);
-
 } // namespace JsonDecoding

@@ -65,11 +65,6 @@ void CurlMulti::start(CurlTransfer &transfer)
         m_stallGuard.start(transfer.stallTimeout());
 }
 
-void CurlMulti::abandon(CurlTransfer &transfer)
-{
-    remove(transfer);
-}
-
 void CurlMulti::remove(CurlTransfer &transfer)
 {
     transfer.attach(nullptr);

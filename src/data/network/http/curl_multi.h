@@ -27,8 +27,8 @@ public:
     // Starts the transfer; it completes through CurlTransfer::finish.
     void start(CurlTransfer &transfer);
 
-    // Takes back a running transfer that is going away, without completing it.
-    void abandon(CurlTransfer &transfer);
+    // Takes a running transfer out without completing it (one going away).
+    void remove(CurlTransfer &transfer);
 
 private:
     struct Watch {
@@ -43,7 +43,6 @@ private:
     void watch(curl_socket_t socket, int what);
     void unwatch(curl_socket_t socket);
     void act(curl_socket_t socket, int events);
-    void remove(CurlTransfer &transfer);
     void completeFinished();
     void failRunning(CURLcode result);
     void checkStalls();

@@ -8,6 +8,7 @@
 
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
+#include "platform/part_file.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ std::string info(CURL *handle, CURLINFO which)
     char *value = nullptr;
     if (curl().easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
     return value;
-}
-
-bool isRedirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
@@ -76,7 +72,7 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
 
 CurlTransfer::~CurlTransfer()
 {
-    if (m_multi) m_multi->abandon(*this);
+    if (m_multi) m_multi->remove(*this);
     curl().easy_cleanup(m_handle);
     curl().slist_free_all(m_headers);
 }
@@ -114,6 +110,13 @@ std::string CurlTransfer::redirectAddress() const
     return info(m_handle, CURLINFO_REDIRECT_URL);
 }
 
+bool CurlTransfer::isRedirect() const
+{
+    const long status = statusCode();
+    const bool redirectStatus = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return redirectStatus && !redirectAddress().empty();
+}
+
 void CurlTransfer::touch()
 {
     m_lastActivity = std::chrono::steady_clock::now();
@@ -128,20 +131,27 @@ size_t CurlTransfer::stopWith(TransferStop stop)
 void CurlTransfer::chooseStore()
 {
     // The status here is the final answer's: interim answers have no body.
-    const long status = statusCode();
-    if (m_rules.skipRedirectBodies && isRedirect(status) && !redirectAddress().empty()) {
+    if (m_rules.skipRedirectBodies && isRedirect()) {
         m_store = Store::discard;
-    } else if (!m_rules.fileTarget.empty() && m_rules.accepts && m_rules.accepts(static_cast<int>(status))) {
+    } else if (!m_rules.fileTarget.empty() && m_rules.accepts && m_rules.accepts(static_cast<int>(statusCode()))) {
         m_file = std::make_unique<PartFile>(m_rules.fileTarget);
         m_store = Store::file;
     } else {
         m_store = Store::memory;
+        // A refused answer to a request for a file is kept only in part.
+        const bool refused = !m_rules.fileTarget.empty();
+        m_memoryLimit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
+        m_pastLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
         curl_off_t announced = -1;
         curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        const std::size_t limit = m_rules.fileTarget.empty() ? m_rules.memoryLimit : m_rules.refusedLimit;
         // Trusted only as far as the limit: a longer body fails or is cut anyway.
-        if (announced > 0) m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), limit));
+        if (announced > 0) m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), m_memoryLimit));
     }
+}
+
+std::unique_ptr<PartFile> CurlTransfer::takeFile()
+{
+    return std::move(m_file);
 }
 
 void CurlTransfer::settleStore()
@@ -174,17 +184,15 @@ size_t CurlTransfer::receive(const char *data, size_t length)
         }
         break;
     case Store::memory: {
-        const bool refused = !m_rules.fileTarget.empty();
-        const std::size_t limit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
-        const std::size_t room = limit - std::min(limit, m_body.size());
+        const std::size_t room = m_memoryLimit - std::min(m_memoryLimit, m_body.size());
         try {
             m_body.append(data, std::min(length, room));
         } catch (const std::bad_alloc &) {
             return stopWith(TransferStop::outOfMemory);
         }
         if (length > room) {
-            m_bodySize += std::min(length, room);
-            return stopWith(refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge);
+            m_bodySize += room;
+            return stopWith(m_pastLimit);
         }
         break;
     }

@@ -9,9 +9,8 @@
 
 #include <curl/curl.h>
 
-#include "platform/part_file.h"
-
 class CurlMulti;
+class PartFile;
 
 // What a transfer does with the body it receives, decided once the status of
 // the answer is known.
@@ -71,6 +70,8 @@ public:
     const std::string &statusMessage() const { return m_statusMessage; }
     std::string contentType() const;
     std::string redirectAddress() const; // the Location, resolved; empty when none
+    // A redirect status (301, 302, 303, 307, 308) that names where to go.
+    bool isRedirect() const;
     std::size_t bodySize() const { return m_bodySize; }
 
     // Decides where the body goes if no byte of it came: an accepted empty
@@ -79,7 +80,7 @@ public:
 
     // The body kept in memory, and the part file holding an accepted body.
     std::string takeBody() { return std::move(m_body); }
-    std::unique_ptr<PartFile> takeFile() { return std::move(m_file); }
+    std::unique_ptr<PartFile> takeFile();
 
     // For the multi handle's stall guard: the time-out, and when the last
     // byte came (or the connection was made). Not counted before connecting.
@@ -110,6 +111,9 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     BodyRules m_rules;
     Store m_store = Store::undecided;
+    // For the memory store: the most bytes kept, and why the transfer ends past it.
+    std::size_t m_memoryLimit = 0;
+    TransferStop m_pastLimit = TransferStop::bodyTooLarge;
     std::string m_body;
     std::unique_ptr<PartFile> m_file;
     std::size_t m_bodySize = 0;

@@ -9,6 +9,7 @@
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
+#include "platform/part_file.h"
 #include "utils/ascii.h"
 
 namespace {
@@ -26,11 +27,6 @@ bool isTokenCharacter(unsigned char c)
 bool isToken(std::string_view name)
 {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return isTokenCharacter(c); });
-}
-
-bool isRedirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The request's headers as libcurl lines, checked so that no name or value can
@@ -135,8 +131,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         if (!complete) throw transferFailure(request, transfer, address);
         transfer.settleStore();
 
-        const std::string location = transfer.redirectAddress();
-        if (!request->followRedirects || !isRedirect(transfer.statusCode()) || location.empty()) {
+        if (!request->followRedirects || !transfer.isRedirect()) {
             co_return responseOf(request, transfer, address.text());
         }
         if (++redirects > request->maxRedirects) {
@@ -148,7 +143,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         }
         HttpAddress next = address;
         try {
-            next = HttpAddress::parse(location);
+            next = HttpAddress::parse(transfer.redirectAddress());
         } catch (const std::invalid_argument &error) {
             throw HttpFailure(HttpFailureKind::badRequest, std::string("Redirect refused: ") + error.what(), request);
         }
@@ -173,12 +168,7 @@ BodyRules HttpClient::rulesFor(const HttpRequest &request) const
 HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &request, CurlTransfer &transfer,
                                     std::string realAddress) const
 {
-    HttpResponse response;
-    response.request = request;
-    response.statusCode = static_cast<int>(transfer.statusCode());
-    response.statusMessage = transfer.statusMessage();
-    response.contentType = transfer.contentType();
-    response.realAddress = std::move(realAddress);
+    HttpResponse response = responseHead(request, transfer, std::move(realAddress));
     if (std::unique_ptr<PartFile> file = transfer.takeFile()) {
         response.storedBody = std::move(file);
         return response;
@@ -187,6 +177,18 @@ HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &re
         ResponseBody::transform(transfer.takeBody(), request->responseForm, response.contentType);
     response.data = std::move(body.data);
     response.undecodedBody = std::move(body.undecodedBody);
+    return response;
+}
+
+HttpResponse HttpClient::responseHead(const std::shared_ptr<const HttpRequest> &request,
+                                      const CurlTransfer &transfer, std::string realAddress)
+{
+    HttpResponse response;
+    response.request = request;
+    response.statusCode = static_cast<int>(transfer.statusCode());
+    response.statusMessage = transfer.statusMessage();
+    response.contentType = transfer.contentType();
+    response.realAddress = std::move(realAddress);
     return response;
 }
 
@@ -201,13 +203,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     };
     // The answer came, but its body could not be taken.
     const auto withoutBody = [&](std::string message) {
-        HttpResponse response;
-        response.request = request;
-        response.statusCode = static_cast<int>(transfer.statusCode());
-        response.statusMessage = transfer.statusMessage();
-        response.contentType = transfer.contentType();
-        response.realAddress = address.text();
-        return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
+        return HttpFailure(HttpFailureKind::badResponse, std::move(message), request,
+                           responseHead(request, transfer, address.text()));
     };
 
     switch (transfer.stop()) {

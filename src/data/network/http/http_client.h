@@ -45,6 +45,9 @@ private:
     QCoro::Task<HttpResponse> exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address);
     HttpResponse responseOf(const std::shared_ptr<const HttpRequest> &request, CurlTransfer &transfer,
                             std::string realAddress) const;
+    // The status, reason phrase, content type and address of the answer, without a body.
+    static HttpResponse responseHead(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
+                                     std::string realAddress);
     BodyRules rulesFor(const HttpRequest &request) const;
     HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
                                 const HttpAddress &address) const;

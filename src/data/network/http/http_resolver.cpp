@@ -5,6 +5,7 @@
 #include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "platform/developer_log.h"
+#include "platform/part_file.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "data/network/http/http_request.h"
 #include "models/value.h"
-#include "platform/part_file.h"
+
+class PartFile;
 
 // A response as the client delivers it.
 struct HttpResponse {

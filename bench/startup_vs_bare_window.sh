@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the application (to its first frame on screen) against a bare
 # Qt window of the same size: median wall time and peak memory of each, and
-# the two ratios. Runs on one X server of its own, the two alternating.
+# the two ratios. Runs on one X server and one D-Bus session bus of its own
+# (both end with it), the two alternating.
 #   bench/startup_vs_bare_window.sh [runs]      (default 10)
 # PELLMIRE_BIN: folder with startup_bench and bare_window (default build/bin).
 set -euo pipefail
@@ -10,7 +11,8 @@ bin=${PELLMIRE_BIN:-$here/../build/bin}
 runs=${1:-10}
 
 if [ -z "${PELLMIRE_BENCH_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" env PELLMIRE_BENCH_DISPLAY=1 PELLMIRE_BIN="$bin" "$0" "$runs"
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+    env PELLMIRE_BENCH_DISPLAY=1 PELLMIRE_BIN="$bin" "$0" "$runs"
 fi
 
 for program in startup_bench bare_window; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# when any of them is missing. Sourced by run.sh and test.sh.
+# when any of them is missing. Sourced by run.sh, test.sh and fuzz/run.sh; a
+# script that needs more sets pellmire_extra_packages before sourcing it.
 set -euo pipefail
 
 pellmire_packages=(
@@ -8,12 +9,12 @@ pellmire_packages=(
   qt6-base-dev qt6-translations-l10n qcoro-qt6-dev
   libcurl4-openssl-dev libre2-dev nlohmann-json3-dev libbenchmark-dev
   fonts-quicksand fonts-material-design-icons-iconfont
-  xvfb xauth
+  xvfb xauth dbus-daemon
   nginx-light wget curl bc time python3 python3-doc
 )
 
 missing=()
-for package in "${pellmire_packages[@]}"; do
+for package in "${pellmire_packages[@]}" ${pellmire_extra_packages[@]+"${pellmire_extra_packages[@]}"}; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

@@ -1,0 +1,178 @@
+// The page scan: every match of the tag pattern, the references it lists as
+// assets, and the folder and file each asset is written to.
+//
+// On short inputs the matches are compared with libstdc++'s ECMAScript
+// engine, run over the text decoded to code points; it backtracks, so it is
+// only given inputs short enough for its stack and time.
+
+#include <cstddef>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/media_model.h"
+#include "support/fuzz_check.h"
+#include "utils/media_identifier.h"
+#include "utils/page_scanner.h"
+#include "utils/url_rule.h"
+#include "utils/utf8.h"
+
+namespace {
+
+using FuzzCheck::visible;
+
+constexpr size_t referenceLimit = 160; // code points given to the backtracking engine
+
+struct Span {
+    size_t begin;
+    size_t size;
+    bool operator==(const Span &) const = default;
+};
+
+Span spanOf(std::string_view text, std::string_view piece)
+{
+    return {static_cast<size_t>(piece.data() - text.data()), piece.size()};
+}
+
+bool holdsLineTerminator(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos
+        || text.find("\xE2\x80\xA8") != std::string_view::npos || text.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+// The text as code points, with the byte offset of each (and of the end).
+struct Decoded {
+    std::wstring points;
+    std::vector<size_t> offsets;
+};
+
+Decoded decode(std::string_view text)
+{
+    Decoded out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.points += static_cast<wchar_t>(point);
+        out.offsets.push_back(i);
+        i += length;
+    }
+    out.offsets.push_back(text.size());
+    return out;
+}
+
+void compareWithEcmaScript(std::string_view text, const std::vector<TagMatch> &matches)
+{
+    static const std::wregex pattern(LR"re(<(link|img|script).*?(href|src|imagesrcset)="(.*?)".*?>)re",
+                                     std::regex_constants::ECMAScript);
+    const Decoded decoded = decode(text);
+    if (decoded.points.size() > referenceLimit) return;
+
+    size_t index = 0;
+    for (auto it = std::wsregex_iterator(decoded.points.begin(), decoded.points.end(), pattern);
+         it != std::wsregex_iterator(); ++it, ++index) {
+        FUZZ_CHECK(index < matches.size(), "the scan missed match " + std::to_string(index) + " in " + visible(text));
+        for (size_t group = 0; group < 4; ++group) {
+            const auto &expected = (*it)[group];
+            const auto &found = matches[index].groups[group];
+            FUZZ_CHECK(expected.matched == found.has_value(),
+                       "group " + std::to_string(group) + " of match " + std::to_string(index) + " in " + visible(text));
+            if (!expected.matched) continue;
+            const size_t first = static_cast<size_t>(expected.first - decoded.points.begin());
+            const size_t last = static_cast<size_t>(expected.second - decoded.points.begin());
+            const Span want{decoded.offsets[first], decoded.offsets[last] - decoded.offsets[first]};
+            FUZZ_CHECK(spanOf(text, *found) == want,
+                       "group " + std::to_string(group) + " of match " + std::to_string(index) + " is "
+                           + visible(*found) + " in " + visible(text));
+        }
+    }
+    FUZZ_CHECK(index == matches.size(), "the scan found " + std::to_string(matches.size()) + " matches, ECMAScript "
+                                            + std::to_string(index) + ", in " + visible(text));
+}
+
+void checkMatch(std::string_view text, const TagMatch &match, size_t previousEnd)
+{
+    FUZZ_CHECK(match.groups[0] && match.tag() && match.attribute() && match.value(),
+               "a match without all its groups in " + visible(text));
+    const std::string_view whole = *match.groups[0];
+    const Span span = spanOf(text, whole);
+    FUZZ_CHECK(span.begin >= previousEnd && span.begin + span.size <= text.size(),
+               "match " + visible(whole) + " overlaps the one before or leaves the text");
+    FUZZ_CHECK(!holdsLineTerminator(whole), "match " + visible(whole) + " runs over a line end");
+
+    const std::string_view tag = *match.tag();
+    const std::string_view attribute = *match.attribute();
+    const std::string_view value = *match.value();
+    FUZZ_CHECK(tag == "link" || tag == "img" || tag == "script", "tag " + visible(tag));
+    FUZZ_CHECK(attribute == "href" || attribute == "src" || attribute == "imagesrcset", "attribute " + visible(attribute));
+    FUZZ_CHECK(whole.starts_with("<") && spanOf(text, tag).begin == span.begin + 1 && whole.ends_with(">"),
+               "match " + visible(whole) + " is not a tag from < to >");
+    const Span attributeSpan = spanOf(text, attribute);
+    const Span valueSpan = spanOf(text, value);
+    FUZZ_CHECK(attributeSpan.begin >= span.begin + 1 + tag.size()
+                   && text.substr(attributeSpan.begin + attribute.size(), 2) == "=\""
+                   && valueSpan.begin == attributeSpan.begin + attribute.size() + 2
+                   && valueSpan.begin + value.size() < span.begin + span.size && text[valueSpan.begin + value.size()] == '"',
+               "match " + visible(whole) + " does not hold attribute=\"value\" in place");
+}
+
+// Where the asset goes: the folder and the file name rebuild the reference.
+void checkAsset(const TagMatch &match)
+{
+    const MediaModel model = MediaModel::fromRegex(match);
+    const std::string_view reference = *match.value();
+    FUZZ_CHECK(model.name() == std::string(*match.tag()) && model.path() == std::string(reference),
+               "the model of " + visible(reference) + " is " + visible(model.toString()));
+
+    const size_t dot = reference.rfind('.');
+    FUZZ_CHECK(model.type() == findMediaByExtension(reference.substr(dot + 1)),
+               "the kind of " + visible(reference));
+
+    const std::string folder = model.folderPath();
+    const std::string file = model.fileName();
+    FUZZ_CHECK(folder.ends_with('/') && file.find('/') == std::string::npos,
+               "folder " + visible(folder) + " and file " + visible(file) + " of " + visible(reference));
+    if (reference.find('/') == std::string_view::npos) {
+        FUZZ_CHECK(folder == "/" && file == reference, "a reference without folders: " + visible(reference));
+    } else {
+        FUZZ_CHECK(folder + file == reference,
+                   "folder " + visible(folder) + " and file " + visible(file) + " do not rebuild " + visible(reference));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Pages reach the scan as valid UTF-8: undecodable bytes are replaced first.
+    const std::string text = Utf8::withReplacement(std::string_view(reinterpret_cast<const char *>(data), size));
+
+    std::vector<TagMatch> matches;
+    PageScanner::forEachMatch(text, [&](const TagMatch &match) { matches.push_back(match); });
+
+    size_t previousEnd = 0;
+    for (const TagMatch &match : matches) {
+        checkMatch(text, match, previousEnd);
+        previousEnd = spanOf(text, *match.groups[0]).begin + match.groups[0]->size();
+    }
+    compareWithEcmaScript(text, matches);
+
+    // Listed: the matches whose value the URL rule refuses and that hold a
+    // dot, in the same order; nothing else.
+    std::vector<TagMatch> assets;
+    PageScanner::forEachAsset(text, [&](const TagMatch &match) { assets.push_back(match); });
+    size_t next = 0;
+    for (const TagMatch &match : matches) {
+        const std::string_view value = *match.value();
+        if (UrlRule::accepts(value) || value.find('.') == std::string_view::npos) continue;
+        FUZZ_CHECK(next < assets.size() && assets[next].groups[0]->data() == match.groups[0]->data(),
+                   "the reference " + visible(value) + " is not listed in " + visible(text));
+        checkAsset(assets[next]);
+        ++next;
+    }
+    FUZZ_CHECK(next == assets.size(), "the scan lists more than it should in " + visible(text));
+    return 0;
+}

@@ -145,6 +145,10 @@ private slots:
         // A body announced at 1 PiB, beyond any address space, under a limit
         // that allows it: the memory for it cannot be had, which fails this
         // request and nothing else.
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer ends the process when operator new cannot allocate, instead of throwing "
+              "std::bad_alloc");
+#endif
         TestHttpReply huge = TestHttpServer::html("x");
         huge.headers.emplaceBack("Content-Length", QByteArray::number(Q_INT64_C(1) << 50));
         huge.stallAfterBodyBytes = 1;

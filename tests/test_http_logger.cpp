@@ -9,6 +9,7 @@
 #include "support/recording_log.h"
 #include "support/test_http_server.h"
 #include "utils/http_logger.h"
+#include "utils/utf8.h"
 
 namespace {
 
@@ -399,6 +400,40 @@ private slots:
                                + box("Response \xE2\x95\x91 null \xE2\x95\x91 Status: 204 No Content", "null")
                                + box("HttpError \xE2\x95\x91 Status: 299 ", "https://example.com/api/items")
                                + Lines{"\xE2\x95\x94 badResponse", "\xE2\x95\x91 ignored", rule(), ""});
+    }
+
+    void malformedBytesShowAsReplacementCharactersAndAreCutAsShown()
+    {
+        const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD
+        const std::string strays = repeated("\x80", 90);  // continuation bytes with no lead, one U+FFFD each
+        RecordingLog log;
+        PrettyHttpLogger logger;
+
+        auto request = handMadeRequest();
+        request->method = "G\xFF";
+        request->headers["X-\xC3"] = "ok";
+        request->headers["X-Long"] = strays + "\x80" + "b";
+        logger.onRequest(*request);
+
+        HttpResponse response;
+        response.request = request;
+        response.statusCode = 500;
+        response.statusMessage = "Bad \xE2\x82";
+        response.data = strays + "b";
+        logger.onError(HttpFailure::badResponse(response));
+
+        const std::string address = "https://example.com/api/items";
+        COMPARE_LINES(log, box("Request \xE2\x95\x91 G" + replacement + " ", address)
+                               + Lines{"\xE2\x95\x94 Headers ", "\xE2\x95\x9F X-" + replacement + ": ok",
+                                       "\xE2\x95\x9F X-Long: ", "\xE2\x95\x91 " + repeated(replacement, 90),
+                                       "\xE2\x95\x91 " + replacement + "b"}
+                               + settingRows("null", "plain", true) + Lines{rule()}
+                               + box("HttpError \xE2\x95\x91 Status: 500 Bad " + replacement, address)
+                               + Lines{"\xE2\x95\x94 badResponse", "\xE2\x95\x91 " + repeated(replacement, 90),
+                                       "\xE2\x95\x91 b", rule(), ""});
+        // The lines compare as QStrings, which decode malformed bytes the same
+        // way; the bytes themselves must be UTF-8 already.
+        for (const auto &line : log.messages()) QVERIFY2(Utf8::isValid(line), line.c_str());
     }
 
     void refusedDataShapes_data()

@@ -12,9 +12,17 @@
 
 namespace {
 
+// Lines are UTF-8 whatever bytes came in (a reason phrase, a header name, a
+// body): malformed sequences stand as U+FFFD. Texts that are measured or cut
+// are made so before, so that widths are those of the line as written.
+std::string shown(std::string_view text)
+{
+    return Utf8::withReplacement(text);
+}
+
 void writeLine(std::string_view line)
 {
-    DeveloperLog::log(line);
+    DeveloperLog::log(shown(line));
 }
 
 bool isContinuationByte(char c)
@@ -233,8 +241,8 @@ void PrettyHttpLogger::printMapAsTable(const Value &map, std::string_view title)
 
 void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
 {
-    const std::string prefix = "╟ " + std::string(key) + ": ";
-    const std::string text = ValueText::of(value);
+    const std::string prefix = "╟ " + shown(key) + ": ";
+    const std::string text = shown(ValueText::of(value));
     if (lengthOf(prefix) + lengthOf(text) <= maxWidth) {
         writeLine(prefix + text);
     } else {
@@ -245,7 +253,8 @@ void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
 
 void PrettyHttpLogger::printBlock(std::string_view text) const
 {
-    for (const std::string_view piece : piecesOf(text, maxWidth)) writeLine("║ " + std::string(piece));
+    const std::string valid = shown(text);
+    for (const std::string_view piece : piecesOf(valid, maxWidth)) writeLine("║ " + std::string(piece));
 }
 
 std::string PrettyHttpLogger::indent(int tabs) const
@@ -311,8 +320,8 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
             }
         } else {
             const std::string text =
-                withoutLineFeeds(value.is_string() ? quotedOnOneLine(value.get_ref<const std::string &>())
-                                                   : ValueText::of(value));
+                shown(withoutLineFeeds(value.is_string() ? quotedOnOneLine(value.get_ref<const std::string &>())
+                                                         : ValueText::of(value)));
             const long long innerLength = lengthOf(inner);
             const long long width = maxWidth - innerLength;
             if (lengthOf(text) + innerLength > width) {

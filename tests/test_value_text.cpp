@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QTest>
 
 #include "models/json_decoding.h"
@@ -87,6 +89,11 @@ private slots:
         QTest::newRow("brackets inside texts do not count")
             << "[\"" + QByteArray(2000, '[') + "\\\"" + QByteArray(2000, '{') + "\"]" << true;
         QTest::newRow("leading white space") << " \n\t" + lists(JsonDecoding::maxDepth + 1) << false;
+        // The parser passes over a byte order mark; the depth limit must not.
+        QTest::newRow("byte order mark at the limit") << "\xEF\xBB\xBF" + lists(JsonDecoding::maxDepth) << true;
+        QTest::newRow("byte order mark, one deeper") << "\xEF\xBB\xBF" + lists(JsonDecoding::maxDepth + 1) << false;
+        QTest::newRow("byte order mark, white space, far too deep")
+            << "\xEF\xBB\xBF \n" + lists(100000) << false;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("a number") << QByteArray("123") << true;
     }
@@ -107,6 +114,14 @@ private slots:
         const std::string start = ValueText::ofAtMost(large, 10);
         QCOMPARE(start, std::string("[aaaaaaaaaa"));
         QCOMPARE(ValueText::ofAtMost(Value::array({1, 2}), 10), std::string("[1, 2]"));
+    }
+
+    void largestLimitKeepsTheWholeText()
+    {
+        const size_t largest = std::numeric_limits<size_t>::max();
+        QCOMPARE(ValueText::ofAtMost(Value::array({1, 2}), largest), std::string("[1, 2]"));
+        QCOMPARE(ValueText::ofAtMost(Value("abc"), largest), std::string("abc"));
+        QCOMPARE(ValueText::ofAtMost(Value::array({1, 2}), largest - 1), std::string("[1, 2]"));
     }
 
     void requestErrorForms()

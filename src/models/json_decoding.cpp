@@ -41,8 +41,10 @@ namespace JsonDecoding {
 std::optional<Value> decode(std::string_view text)
 {
     // Only a list or a map can nest; anything else is parsed straight away
-    // (an HTML page fails at its first character).
-    const size_t first = text.find_first_not_of(" \t\r\n");
+    // (an HTML page fails at its first character). The parser passes over a
+    // byte order mark at the very start, so the look for a bracket does too.
+    const size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const size_t first = text.find_first_not_of(" \t\r\n", start);
     if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{')
         && !nestsAtMost(text.substr(first), maxDepth)) {
         return std::nullopt;

@@ -34,7 +34,8 @@ std::string ValueText::ofAtMost(const Value &value, size_t limit)
 {
     std::string out;
     append(out, value, limit);
-    if (out.size() > limit + 1) out.resize(limit + 1);
+    // (limit + 1 would wrap for the largest limit, which every text fits.)
+    if (limit != unlimited && out.size() > limit + 1) out.resize(limit + 1);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QTest>
@@ -56,6 +58,24 @@ private slots:
         QVERIFY(curlMapped());
     }
 
+    // Handles and callbacks may outlive any one user, so libcurl stays
+    // loaded for the life of the process, whoever unloads it afterwards.
+    void staysLoadedWhateverUnloadsIt()
+    {
+        TestHttpServer server;
+        QVERIFY(server.isListening());
+        server.route("/page", TestHttpServer::html("<p>hi</p>"));
+        QCOMPARE(awaitTask(HttpService::client().send(get(server.url("/page")))).statusCode, 200);
+
+        // Takes away every reference the loader counts: this one and the program's.
+        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(handle);
+        QCOMPARE(dlclose(handle), 0);
+        QCOMPARE(dlclose(handle), 0);
+        QVERIFY(curlMapped());
+        QCOMPARE(awaitTask(HttpService::client().send(get(server.url("/page")))).statusCode, 200);
+    }
+
     // Run by ctest with a broken libcurl.so.4 first on the loader's path.
     void requestFailsWhenLibcurlCannotBeLoaded()
     {
@@ -65,6 +85,9 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
         QVERIFY2(failure->message().starts_with("libcurl could not be loaded: "), failure->what());
+        // It names the library tried and the loader's own reason.
+        QVERIFY2(failure->message().find("libcurl.so.4") != std::string::npos, failure->what());
+        QVERIFY2(failure->message().find("file too short") != std::string::npos, failure->what());
         // A second request fails alike rather than trying again.
         const auto again = failureOf<HttpFailure>(client.send(get(QStringLiteral("http://127.0.0.1:9/"))));
         QVERIFY(again);

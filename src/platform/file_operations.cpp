@@ -9,6 +9,7 @@
 
 #include "platform/developer_log.h"
 #include "platform/part_file.h"
+#include "platform/utf8_path.h"
 #include "utils/target_path.h"
 
 namespace fs = std::filesystem;
@@ -50,11 +51,11 @@ QCoro::Task<std::string> FileOperations::createFolder(std::string path)
 {
     checkPath(path);
     std::error_code error;
-    const fs::path folder(path);
+    const fs::path folder = Utf8Path::from(path);
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) {
         if (!error) error = std::make_error_code(std::errc::not_a_directory);
-        throw fileError("Cannot create the folder", path, error.message());
+        throw fileError("Cannot create the folder", path, Utf8Path::errorText(error));
     }
     co_return path;
 }
@@ -63,9 +64,9 @@ std::string FileOperations::realPath(const std::string &path)
 {
     checkPath(path);
     std::error_code error;
-    const fs::path real = fs::canonical(path, error);
-    if (error) throw fileError("Cannot find the folder", path, error.message());
-    return real.string();
+    const fs::path real = fs::canonical(Utf8Path::from(path), error);
+    if (error) throw fileError("Cannot find the folder", path, Utf8Path::errorText(error));
+    return Utf8Path::text(real);
 }
 
 QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot, std::string root,
@@ -79,7 +80,8 @@ QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot
     // Walked as the system will walk it when making the folder: what exists
     // is read through its links (a ".." after a link goes up from where the
     // link leads); what does not exist yet is made below the last real folder.
-    fs::path real = realRoot;
+    const fs::path realRootPath = Utf8Path::from(realRoot);
+    fs::path real = realRootPath;
     bool existing = true;
     std::error_code error;
     for (const std::string_view segment : TargetPath::segments(relative)) {
@@ -87,7 +89,7 @@ QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot
         if (segment == "..") {
             real = real.parent_path();
         } else {
-            real /= segment;
+            real /= Utf8Path::from(segment);
             if (existing) {
                 const fs::file_status status = fs::symlink_status(real, error);
                 existing = !error && fs::exists(status);
@@ -97,10 +99,10 @@ QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot
                 }
             }
         }
-        if (!isWithin(real, realRoot)) throw outside();
+        if (!isWithin(real, realRootPath)) throw outside();
     }
     co_await createFolder(path);
-    co_return real.string();
+    co_return Utf8Path::text(real);
 }
 
 QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)

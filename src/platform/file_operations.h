@@ -8,7 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-// File operations on "/"-separated paths, used as given. Each fails with
+// File operations on "/"-separated UTF-8 paths, used as given (on every
+// system: see Utf8Path). Each fails with
 // std::runtime_error; a path holding a NUL character is refused as a whole
 // rather than read up to the NUL.
 class FileOperations {

@@ -4,8 +4,33 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#ifdef Q_OS_MACOS
+#include "platform/host_window_mac.h"
+#endif
+
+namespace {
+
+Qt::WindowFlags hostWindowFlags()
+{
+#if defined(Q_OS_MACOS) && QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+    // A frameless window on macOS has no close, minimize and zoom buttons:
+    // the system's title bar stays, without background, with the content
+    // extending under it. showEvent sets the same on the native window and
+    // also hides the title text.
+    return Qt::Window | Qt::ExpandedClientAreaHint | Qt::NoTitleBackgroundHint;
+#elif defined(Q_OS_MACOS)
+    // Qt before 6.9 has no hints for that: showEvent sets it on the native
+    // window itself.
+    return Qt::Window;
+#else
+    return Qt::Window | Qt::FramelessWindowHint;
+#endif
+}
+
+} // namespace
+
 HostWindow::HostWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(parent, hostWindowFlags())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -29,3 +54,12 @@ void HostWindow::resizeEvent(QResizeEvent *event)
             if (now != size()) resize(now);
         });
 }
+
+#ifdef Q_OS_MACOS
+void HostWindow::showEvent(QShowEvent *event)
+{
+    // The native window exists by now and is not on screen yet.
+    MacTitleBar::extendContentUnder(this);
+    QWidget::showEvent(event);
+}
+#endif

@@ -4,7 +4,9 @@
 
 // The top-level window the application lives in: frameless (the application
 // draws its own frame), hidden until the window-ready step shows it, and
-// held to its size limits even where no window manager enforces them.
+// held to its size limits even where no window manager enforces them. On
+// macOS it keeps the system's title-bar buttons instead, over the
+// application's own title bar (see MacTitleBar).
 class HostWindow : public QWidget {
     Q_OBJECT
 
@@ -16,4 +18,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+#ifdef Q_OS_MACOS
+    void showEvent(QShowEvent *event) override;
+#endif
 };

@@ -7,17 +7,18 @@
 #include <QRandomGenerator>
 
 #include "platform/file_operations.h"
+#include "platform/utf8_path.h"
 
 PartFile::PartFile(std::string target)
     : m_target(std::move(target))
 {
     FileOperations::checkPath(m_target);
-    const std::filesystem::path path(m_target);
+    const std::filesystem::path path = Utf8Path::from(m_target);
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     for (int attempt = 0; attempt < 8 && !m_file.isOpen(); ++attempt) {
         const QString name = QStringLiteral(".pellmire-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                         QLatin1Char('0'));
-        m_file.setFileName(QString::fromStdString((folder / name.toStdString()).string()));
+        m_file.setFileName(QString::fromStdString(Utf8Path::text(folder / Utf8Path::from(name.toStdString()))));
         // A fresh name only: never follows or reuses something already there.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) break;
         if (!m_file.exists()) fail("Cannot open the file", m_file.errorString());
@@ -51,8 +52,8 @@ void PartFile::commit()
     if (!m_file.flush()) fail("Cannot write the file", m_file.errorString());
     m_file.close();
     std::error_code error;
-    std::filesystem::rename(m_file.fileName().toStdString(), m_target, error);
-    if (error) fail("Cannot write the file", QString::fromStdString(error.message()));
+    std::filesystem::rename(Utf8Path::from(m_file.fileName().toStdString()), Utf8Path::from(m_target), error);
+    if (error) fail("Cannot write the file", QString::fromStdString(Utf8Path::errorText(error)));
     m_committed = true;
 }
 

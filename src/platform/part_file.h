@@ -14,7 +14,8 @@
 //     PartFile part(target);
 //     part.write(bytes);   // as often as needed
 //     part.commit();
-// Every operation fails with std::runtime_error naming the target.
+// The target is a UTF-8 path. Every operation fails with std::runtime_error
+// naming the target.
 class PartFile {
 public:
     explicit PartFile(std::string target);

@@ -1,25 +1,31 @@
 #include "data/network/http/curl_library.h"
 
+#include <array>
 #include <variant>
 
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace {
 
-// A fixed soname, never a path: the dynamic loader's own search decides.
-constexpr const char *soname = "libcurl.so.4";
-
-std::string loaderError()
-{
-    const char *text = dlerror();
-    return text ? text : "unknown error";
-}
+// The names libcurl goes by, tried in order: file names only, never a path,
+// so that the system's own search for libraries decides where it comes from.
+#if defined(Q_OS_WIN)
+// MinGW builds (MSYS2's among them), then builds made with CMake (vcpkg's
+// among them), then the 64-bit builds from curl's own site.
+constexpr std::array names{"libcurl-4.dll", "libcurl.dll", "libcurl-x64.dll"};
+#elif defined(Q_OS_MACOS)
+// The system's own, then one installed without its version in the name.
+constexpr std::array names{"libcurl.4.dylib", "libcurl.dylib"};
+#else
+// Soname 4, the ABI of the header this program is built against.
+constexpr std::array names{"libcurl.so.4"};
+#endif
 
 template <typename Function>
-void resolve(void *library, Function &slot, const char *name)
+void resolve(QLibrary &library, Function &slot, const char *name)
 {
-    void *symbol = dlsym(library, name);
-    if (!symbol) throw CurlUnavailable("libcurl could not be loaded: " + loaderError());
+    const QFunctionPointer symbol = library.resolve(name);
+    if (!symbol) throw CurlUnavailable("libcurl could not be loaded: " + library.errorString().toStdString());
     slot = reinterpret_cast<Function>(symbol);
 }
 
@@ -41,40 +47,48 @@ const CurlLibrary &CurlLibrary::get()
 
 CurlLibrary CurlLibrary::load()
 {
-    dlerror();
-    // Kept loaded for the life of the process: handles and callbacks may
-    // outlive any one user.
-    void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw CurlUnavailable("libcurl could not be loaded: " + loaderError());
-
-    CurlLibrary curl;
-    try {
-        resolve(library, curl.global_init, "curl_global_init");
-        resolve(library, curl.easy_init, "curl_easy_init");
-        resolve(library, curl.easy_cleanup, "curl_easy_cleanup");
-        resolve(library, curl.easy_setopt, "curl_easy_setopt");
-        resolve(library, curl.easy_getinfo, "curl_easy_getinfo");
-        resolve(library, curl.easy_strerror, "curl_easy_strerror");
-        resolve(library, curl.multi_init, "curl_multi_init");
-        resolve(library, curl.multi_cleanup, "curl_multi_cleanup");
-        resolve(library, curl.multi_setopt, "curl_multi_setopt");
-        resolve(library, curl.multi_add_handle, "curl_multi_add_handle");
-        resolve(library, curl.multi_remove_handle, "curl_multi_remove_handle");
-        resolve(library, curl.multi_socket_action, "curl_multi_socket_action");
-        resolve(library, curl.multi_info_read, "curl_multi_info_read");
-        resolve(library, curl.url, "curl_url");
-        resolve(library, curl.url_set, "curl_url_set");
-        resolve(library, curl.url_get, "curl_url_get");
-        resolve(library, curl.url_dup, "curl_url_dup");
-        resolve(library, curl.url_cleanup, "curl_url_cleanup");
-        resolve(library, curl.url_strerror, "curl_url_strerror");
-        resolve(library, curl.slist_append, "curl_slist_append");
-        resolve(library, curl.slist_free_all, "curl_slist_free_all");
-        resolve(library, curl.free, "curl_free");
-    } catch (const CurlUnavailable &) {
-        dlclose(library);
-        throw;
+    std::string failures;
+    for (const char *name : names) {
+        QLibrary library(QString::fromLatin1(name));
+        // Kept loaded for the life of the process: handles and callbacks may
+        // outlive any one user. This QLibrary going away does not unload it,
+        // and the hint keeps any later unload, by anyone, from doing so.
+        // Its symbols are all bound on loading, so that a broken library
+        // fails here rather than in the middle of a transfer.
+        library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
+        if (library.load()) return bind(library);
+        // Qt's text names the library tried and the system's reason.
+        if (!failures.empty()) failures += "; ";
+        failures += library.errorString().toStdString();
     }
+    throw CurlUnavailable("libcurl could not be loaded: " + failures);
+}
+
+CurlLibrary CurlLibrary::bind(QLibrary &library)
+{
+    CurlLibrary curl;
+    resolve(library, curl.global_init, "curl_global_init");
+    resolve(library, curl.easy_init, "curl_easy_init");
+    resolve(library, curl.easy_cleanup, "curl_easy_cleanup");
+    resolve(library, curl.easy_setopt, "curl_easy_setopt");
+    resolve(library, curl.easy_getinfo, "curl_easy_getinfo");
+    resolve(library, curl.easy_strerror, "curl_easy_strerror");
+    resolve(library, curl.multi_init, "curl_multi_init");
+    resolve(library, curl.multi_cleanup, "curl_multi_cleanup");
+    resolve(library, curl.multi_setopt, "curl_multi_setopt");
+    resolve(library, curl.multi_add_handle, "curl_multi_add_handle");
+    resolve(library, curl.multi_remove_handle, "curl_multi_remove_handle");
+    resolve(library, curl.multi_socket_action, "curl_multi_socket_action");
+    resolve(library, curl.multi_info_read, "curl_multi_info_read");
+    resolve(library, curl.url, "curl_url");
+    resolve(library, curl.url_set, "curl_url_set");
+    resolve(library, curl.url_get, "curl_url_get");
+    resolve(library, curl.url_dup, "curl_url_dup");
+    resolve(library, curl.url_cleanup, "curl_url_cleanup");
+    resolve(library, curl.url_strerror, "curl_url_strerror");
+    resolve(library, curl.slist_append, "curl_slist_append");
+    resolve(library, curl.slist_free_all, "curl_slist_free_all");
+    resolve(library, curl.free, "curl_free");
 
     const CURLcode initialised = curl.global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK) {

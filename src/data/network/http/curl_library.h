@@ -5,10 +5,13 @@
 
 #include <curl/curl.h>
 
+class QLibrary;
+
 // libcurl, loaded on first use rather than linked: the library and the
 // dozens it pulls in (TLS, Kerberos, LDAP...) cost memory and start-up time
 // that a session pays only once it makes a request. The header still gives
-// the types and constants; soname 4 keeps that ABI.
+// the types and constants; soname 4 keeps that ABI (libcurl.so.4 on Linux,
+// libcurl.4.dylib on macOS, libcurl-4.dll or libcurl.dll on Windows).
 //     curl().easy_setopt(handle, CURLOPT_URL, address);
 class CurlLibrary {
 public:
@@ -48,6 +51,7 @@ public:
 private:
     CurlLibrary() = default;
     static CurlLibrary load();
+    static CurlLibrary bind(QLibrary &library);
 };
 
 // Why libcurl cannot be used in this process.

@@ -29,7 +29,8 @@ struct HttpRequest {
     // Which statuses are accepted; any other fails with a bad-response failure.
     std::function<bool(int status)> acceptStatus = [](int status) { return status >= 200 && status <= 299; };
     // When set, an accepted body is not held in memory but streamed into a
-    // part file for this path; the response's storedBody puts it in place.
+    // part file for this path (UTF-8, as every path here); the response's
+    // storedBody puts it in place.
     std::string saveBodyTo;
     Value queryParameters = Value::object();
     Value extras = Value::object();

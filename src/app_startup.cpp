@@ -9,6 +9,7 @@
 #include "platform/host_window.h"
 #include "platform/window_ready.h"
 #include "platform/window_size_channel.h"
+#include "utils/app_utils/widget_extensions/button_keys.h"
 
 HostWindow *AppStartup::start()
 {
@@ -25,6 +26,7 @@ HostWindow *AppStartup::start()
 #endif
 
     WindowReady::whenReady(window, &AppStartup::windowReady);
+    ButtonKeys::install();
 
     // Preferred orientation (portrait, upright): desktop windows have none.
 
@@ -41,10 +43,15 @@ void AppStartup::windowReady(QWidget *window)
 
     QScreen *screen = window->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen)
-        window->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                         screen->availableGeometry())
-                         .topLeft());
+    // move() places the frame; a frameless window's frame is the window.
+    if (screen) window->move(windowPosition(window->frameGeometry().size(), screen->availableGeometry()));
 
     window->show();
+}
+
+QPoint AppStartup::windowPosition(QSize frameSize, const QRect &available)
+{
+    if (frameSize.width() > available.width() || frameSize.height() > available.height())
+        return available.topLeft();
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, available).topLeft();
 }

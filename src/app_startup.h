@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class HostWindow;
@@ -12,11 +14,18 @@ public:
     static constexpr QSize windowSize{639, 500};
 
     // With the QApplication made: sends the window's title and limits over
-    // the window-size channel, registers the window-ready step and builds the
-    // root. Returns the window, still hidden: it shows itself once ready.
+    // the window-size channel, registers the window-ready step, has Enter
+    // press buttons (ButtonKeys) and builds the root. Returns the window,
+    // still hidden: it shows itself once ready.
     static HostWindow *start();
 
-    // The window-ready step: fixes the size, centres the window on its
-    // screen's work area and shows it.
+    // The window-ready step: fixes the size, places the window on its
+    // screen's work area (see windowPosition) and shows it.
     static void windowReady(QWidget *window);
+
+    // Where a window whose frame has the given size goes in a work area, both
+    // in logical pixels: centred when it fits; at the area's top-left when it
+    // is wider or taller than the area, since centred it would hang off the
+    // top or left edge, title bar and all, with nothing left to drag it by.
+    static QPoint windowPosition(QSize frameSize, const QRect &available);
 };

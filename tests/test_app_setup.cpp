@@ -16,6 +16,7 @@
 #include "platform/window_size_channel.h"
 #include "routers/routes.h"
 #include "ui/screens/home/home_page.h"
+#include "ui/screens/home/icon_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
 
@@ -49,6 +50,9 @@ private slots:
     void channelAppliesCallsInOrderLater();
     void channelRejectsMalformedCalls();
     void startupShowsTheWindowOnlyWhenReady();
+    void startupLetsEnterPressButtons();
+    void windowPlacement_data();
+    void windowPlacement();
 };
 
 void TestAppSetup::englishAndLeftToRightWhateverTheSystemLocale()
@@ -261,6 +265,42 @@ void TestAppSetup::startupShowsTheWindowOnlyWhenReady()
     QCOMPARE(window->maximumSize(), QSize(639, 500));
     window->resize(800, 600);
     QCOMPARE(window->size(), QSize(639, 500));
+}
+
+void TestAppSetup::startupLetsEnterPressButtons()
+{
+    const std::unique_ptr<HostWindow> window(AppStartup::start());
+    QTRY_VERIFY(window->isVisible());
+    auto *page = window->findChild<HomePage *>();
+    QVERIFY(page);
+    page->settingsButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->settingsButton(), Qt::Key_Return);
+    QVERIFY(page->settingsDialog());
+}
+
+void TestAppSetup::windowPlacement_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+    // The window's 639 × 500 against work areas around it. Centred, an odd
+    // pixel left over goes to the left of the window.
+    QTest::newRow("larger: centred") << QRect(0, 0, 1280, 1024) << QPoint(321, 262);
+    QTest::newRow("equal: fills it") << QRect(0, 0, 639, 500) << QPoint(0, 0);
+    QTest::newRow("narrower") << QRect(0, 0, 600, 1024) << QPoint(0, 0);
+    QTest::newRow("shorter") << QRect(0, 0, 1280, 480) << QPoint(0, 0);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 320, 240) << QPoint(0, 0);
+    QTest::newRow("one pixel narrower") << QRect(0, 0, 638, 1024) << QPoint(0, 0);
+    // A second screen, or a panel along the top or left edge.
+    QTest::newRow("larger, away from 0,0") << QRect(1280, 24, 1920, 1056) << QPoint(1921, 302);
+    QTest::newRow("shorter, away from 0,0") << QRect(1280, 24, 1920, 400) << QPoint(1280, 24);
+    QTest::newRow("larger, left of 0,0") << QRect(-1024, 0, 1024, 768) << QPoint(-831, 134);
+}
+
+void TestAppSetup::windowPlacement()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QCOMPARE(AppStartup::windowPosition(AppStartup::windowSize, available), expected);
 }
 
 QTEST_MAIN(TestAppSetup)

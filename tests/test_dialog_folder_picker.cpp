@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/dialog_folder_picker.h"
 #include "support/await_task.h"
@@ -81,6 +82,43 @@ private slots:
         const std::optional<std::string> chosen = awaitTask(picker.pickFolder());
         QCOMPARE(chosen.has_value(), !expected.isEmpty());
         if (chosen) QCOMPARE(QString::fromStdString(*chosen), folder.filePath(expected));
+    }
+
+    // Whatever the answer, the window the dialog was over has the keys
+    // again: it is the active window, even where the window system leaves
+    // none active once the dialog is gone.
+    void windowIsActiveAgainAfterTheAnswer_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("folder") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void windowIsActiveAgainAfterTheAnswer()
+    {
+        QFETCH(bool, choose);
+        QTemporaryDir folder;
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        DialogFolderPicker picker(field);
+        answerDialog([&](QFileDialog *dialog) {
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+            if (choose) {
+                dialog->setDirectory(folder.path());
+                dialog->selectFile(folder.path());
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        QCOMPARE(awaitTask(picker.pickFolder()).has_value(), choose);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window, 2000);
+        QVERIFY(window.windowHandle()->isActive());
+        QCOMPARE(QApplication::focusWidget(), field);
     }
 
     void cancelIsNothing()

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "ui/screens/home/url_field.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
+#include "utils/app_utils/widget_extensions/button_keys.h"
 #include "utils/modals/app_modals/notification_bar.h"
 
 namespace {
@@ -154,7 +158,28 @@ class TestHomePage : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, 10000));
     }
 
+    // The window takes the keys, as it does once the user clicks it.
+    void activate()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    HeadersText *openHeadersDialog()
+    {
+        m_page->showSettingsDialog();
+        HeadersText *dialog = m_window->findChild<HeadersText *>();
+        if (dialog && !QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->field(); })) return nullptr;
+        return dialog;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // As the application's start-up does.
+        ButtonKeys::install();
+    }
+
     void init()
     {
         m_root = std::make_unique<QTemporaryDir>();
@@ -529,12 +554,144 @@ private slots:
         QVERIFY(dialog->isVisible());
     }
 
+    // Every button of the page and of its headers dialog: Return, or the
+    // keypad's Enter, presses the focused one as Space does, down while the
+    // key is held and clicked on its release.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char *button : {"Download", "settings", "floating", "Save", "close"}) {
+            QTest::addRow("%s, Return", button) << QString::fromLatin1(button) << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", button) << QString::fromLatin1(button) << int(Qt::Key_Enter);
+        }
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        makeWindow(m_picker);
+        activate();
+        QPointer<QAbstractButton> target;
+        if (button == "Download") {
+            typeAddress("/page.html");
+            target = m_page->downloadButton();
+        } else if (button == "settings") {
+            target = m_page->settingsButton();
+        } else if (button == "floating") {
+            capture("/page.html");
+            target = m_page->floatingButton();
+        } else {
+            HeadersText *dialog = openHeadersDialog();
+            QVERIFY(dialog);
+            if (button == "Save") target = dialog->saveButton();
+            else target = dialog->closeButton();
+        }
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target.data());
+
+        QSignalSpy pressed(target, &QAbstractButton::pressed);
+        QSignalSpy clicked(target, &QAbstractButton::clicked);
+        QSignalSpy captured(&state(), &HomePageState::captureFinished);
+        QSignalSpy downloaded(&state(), &HomePageState::downloadCompleted);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyPress(target, Qt::Key(key), modifiers);
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(target->isDown());
+        QCOMPARE(clicked.count(), 0);
+        QTest::keyRelease(target, Qt::Key(key), modifiers);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!target->isDown());
+
+        // And the press does what a click does.
+        if (button == "Download") {
+            QVERIFY(captured.wait(10000));
+            QCOMPARE(m_picker->questions(), 1);
+        } else if (button == "settings") {
+            QVERIFY(m_window->findChild<HeadersText *>());
+        } else if (button == "floating") {
+            QVERIFY(downloaded.wait(10000));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<HeadersText *>(), 2000);
+        }
+    }
+
+    // Ctrl+L from wherever the keys are in the window: the address field,
+    // its whole text selected, so that typing replaces it.
+    void controlLTakesTheKeysToTheAddress_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the field, cursor inside") << "field";
+        QTest::newRow("the settings button") << "settings";
+        QTest::newRow("the Download button") << "Download";
+    }
+
+    void controlLTakesTheKeysToTheAddress()
+    {
+        QFETCH(QString, from);
+        makeWindow(m_picker);
+        activate();
+        const QString address = QStringLiteral("https://example.com/a/page.html");
+        state().urlController.setText(address);
+        QWidget *start = from == "field" ? static_cast<QWidget *>(m_page->urlField())
+                         : from == "settings" ? static_cast<QWidget *>(m_page->settingsButton())
+                                              : static_cast<QWidget *>(m_page->downloadButton());
+        start->setFocus(Qt::TabFocusReason);
+        m_page->urlField()->setCursorPosition(5);
+        QCOMPARE(QApplication::focusWidget(), start);
+
+        QTest::keyClick(start, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), m_page->urlField());
+        QCOMPARE(m_page->urlField()->selectedText(), address);
+        QTest::keyClicks(m_page->urlField(), QStringLiteral("b.org"));
+        QCOMPARE(state().urlController.text(), QStringLiteral("b.org"));
+    }
+
+    void controlLLeavesTheOpenHeadersDialogAlone()
+    {
+        makeWindow(m_picker);
+        activate();
+        state().urlController.setText(QStringLiteral("https://example.com/"));
+        HeadersText *dialog = openHeadersDialog();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog->field(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog->field());
+        QVERIFY(!m_page->urlField()->hasSelectedText());
+        QVERIFY(dialog->isVisible());
+    }
+
+    void controlQClosesTheWindow_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the field") << "field";
+        QTest::newRow("the Download button") << "Download";
+        QTest::newRow("the headers dialog") << "dialog";
+    }
+
+    void controlQClosesTheWindow()
+    {
+        QFETCH(QString, from);
+        makeWindow(m_picker);
+        activate();
+        QWidget *start = m_page->urlField();
+        if (from == "Download") {
+            start = m_page->downloadButton();
+        } else if (from == "dialog") {
+            HeadersText *dialog = openHeadersDialog();
+            QVERIFY(dialog);
+            start = dialog->field();
+        }
+        start->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(start, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!m_window->isVisible());
+    }
+
     void tabGoesFromTheFieldToTheFloatingButton()
     {
         makeWindow(m_picker);
         capture("/page.html");
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        activate();
         m_page->urlField()->setFocus(Qt::TabFocusReason);
         const QList<QWidget *> expected{m_page->settingsButton(), m_page->downloadButton(),
                                         m_page->contentList()->view(), m_page->floatingButton()};

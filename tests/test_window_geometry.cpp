@@ -15,7 +15,7 @@ class TestWindowGeometry : public QObject {
 
 private slots:
     void initTestCase();
-    void hiddenUntilReadyThenFixedAndCentred();
+    void hiddenUntilReadyThenFixedAndPlaced();
     void staysFixedWhenAskedToResize();
     void cleanupTestCase();
 
@@ -29,7 +29,7 @@ void TestWindowGeometry::initTestCase()
         QSKIP("Needs an X server: run under xvfb-run");
 }
 
-void TestWindowGeometry::hiddenUntilReadyThenFixedAndCentred()
+void TestWindowGeometry::hiddenUntilReadyThenFixedAndPlaced()
 {
     m_window.reset(AppStartup::start());
     QVERIFY(!m_window->isVisible());
@@ -48,7 +48,13 @@ void TestWindowGeometry::hiddenUntilReadyThenFixedAndCentred()
     QCOMPARE(m_window->windowHandle()->size(), QSize(639, 500));
     QCOMPARE(m_window->frameGeometry(), m_window->geometry());
 
+    // Centred on the work area; on one too small for it, at its top-left
+    // corner rather than hanging off the top or left edge.
     const QRect available = m_window->screen()->availableGeometry();
+    if (available.width() < 639 || available.height() < 500) {
+        QCOMPARE(m_window->frameGeometry().topLeft(), available.topLeft());
+        return;
+    }
     const QPoint centre = m_window->geometry().center();
     const QPoint expected = available.center();
     QVERIFY2(qAbs(centre.x() - expected.x()) <= 1 && qAbs(centre.y() - expected.y()) <= 1,

@@ -19,6 +19,15 @@ QCoro::Task<std::optional<std::string>> DialogFolderPicker::pickFolder()
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->open();
     const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    // Whatever the answer, the keys go back to the window the dialog was
+    // over: some window managers (openbox) leave no window active once the
+    // dialog is gone, and Tab then reaches nothing until the window is
+    // minimized and restored.
+    if (m_parent && m_parent->window()->isVisible()) {
+        QWidget *window = m_parent->window();
+        window->raise();
+        window->activateWindow();
+    }
     if (!dialog) co_return std::nullopt;
 
     // Exactly one existing folder, or nothing: a typed entry that the dialog

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QListView>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -84,6 +85,16 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
     setTabOrder(m_downloadButton, m_contentList->view());
     setTabOrder(m_contentList->view(), m_floatingButton);
 
+    // Anywhere in the window: Ctrl+L takes the keys to the address, all of
+    // it selected to be typed over; Ctrl+Q closes the window. On macOS Qt
+    // reads Ctrl here as Command.
+    auto *toAddress = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    toAddress->setContext(Qt::WindowShortcut);
+    connect(toAddress, &QShortcut::activated, this, &HomePage::focusAddress);
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, [this] { window()->close(); });
+
     connect(m_urlField, &QLineEdit::returnPressed, this, &HomePage::pressDownload);
     connect(m_settingsButton, &QAbstractButton::clicked, this, &HomePage::showSettingsDialog);
     connect(m_downloadButton, &QAbstractButton::clicked, this, &HomePage::pressDownload);
@@ -133,6 +144,14 @@ void HomePage::pressFloatingDownload()
 {
     if (m_state->isDownloading()) return;
     startDetached(m_state->downloadContent(), this);
+}
+
+void HomePage::focusAddress()
+{
+    // The headers dialog keeps the keys while it is open.
+    if (m_dialog) return;
+    m_urlField->setFocus(Qt::ShortcutFocusReason);
+    m_urlField->selectAll();
 }
 
 void HomePage::showCompletion()

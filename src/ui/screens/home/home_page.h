@@ -38,6 +38,9 @@ public:
     void pressDownload();
     // The floating button's press: ignored while a run is in progress.
     void pressFloatingDownload();
+    // Ctrl+L: the address field takes the focus with all its text selected;
+    // ignored while the headers dialog is open.
+    void focusAddress();
 
     UrlField *urlField() const { return m_urlField; }
     IconButton *settingsButton() const { return m_settingsButton; }

@@ -5,6 +5,7 @@
 #   ./test.sh --sanitize   the same suite under AddressSanitizer (leaks
 #                          included) and UndefinedBehaviorSanitizer, in
 #                          build-sanitize/
+#   ./test.sh --clang      the same suite built with clang, in build-clang/
 #
 # Afterwards nothing the suite started may still be running.
 set -euo pipefail
@@ -13,9 +14,12 @@ cd "$(dirname "$0")"
 case "${1:-}" in
   "") build=build; options=(-DCMAKE_BUILD_TYPE=Release) ;;
   --sanitize) build=build-sanitize; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMIRE_SANITIZE=ON) ;;
-  *) echo "usage: ./test.sh [--sanitize]" >&2; exit 2 ;;
+  --clang) build=build-clang; options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++)
+    pellmire_extra_packages=(clang) ;;
+  *) echo "usage: ./test.sh [--sanitize | --clang]" >&2; exit 2 ;;
 esac
 
+pellmire_package_set=test
 source scripts/ensure_packages.sh
 
 cmake -S . -B "$build" -G Ninja "${options[@]}"

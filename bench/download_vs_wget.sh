@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Serves a page that references a few hundred real files (Python's HTML
-# documentation) with nginx on a loopback port, then
+# documentation) on a loopback port, then
 #   --verify   captures it once with capture_bench and checks every stored
-#              asset against the served file, byte for byte;
+#              asset against the served file, byte for byte (the server is
+#              Python's http.server, run by this script);
 #   (default)  times capture_bench (capture and download run) against
 #              `wget -p` on the same page, alternating, five runs each (RUNS
 #              in the environment sets another count), and prints the
-#              medians, their ratio and each tool's peak memory.
+#              medians, their ratio and each tool's peak memory (the server
+#              is nginx, run by this script with its own configuration and
+#              stopped by its pid; the tools are installed when missing).
 set -euo pipefail
 
 mode=${1:-compare}
@@ -15,17 +18,18 @@ bin=${PELLMIRE_BIN:-$here/build/bin}
 docs=/usr/share/doc/python3-doc/html
 runs=${RUNS:-5}
 
-for tool in nginx wget; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install nginx-light wget)" >&2; exit 2; }
-done
+if [ "$mode" != "--verify" ]; then
+  pellmire_extra_packages=(nginx-light wget curl bc time)
+  source "$here/scripts/ensure_packages.sh"
+fi
 [ -d "$docs" ] || { echo "$docs is missing (apt-get install python3-doc)" >&2; exit 2; }
 [ -x "$bin/capture_bench" ] || { echo "build capture_bench first" >&2; exit 2; }
 
 work=$(mktemp -d)
 chmod 755 "$work" # nginx workers may run as another user
-nginx_pid=
+server_pid=
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,15 +44,19 @@ cp -rL "$docs/." "$root/"
   (cd "$root" && find _static -name '*.js' | sort) | sed 's|.*|<script src="&"></script>|'
   echo '</head><body>'
   (cd "$root" && find _static _images \( -name '*.png' -o -name '*.svg' \) | sort) | sed 's|.*|<img src="&">|'
-  (cd "$root" && find _sources -type f | sort | head -300) | sed 's|.*|<img src="&" alt="">|'
+  (cd "$root" && find _sources -type f | sort | sed -n '1,300p') | sed 's|.*|<img src="&" alt="">|'
   echo '</body></html>'
 } > "$root/reference.html"
 references=$(grep -oE '(src|href)="[^"]+"' "$root/reference.html" | sed -E 's/^(src|href)="(.*)"$/\2/')
 echo "page references $(echo "$references" | wc -l) files"
 
-# nginx on a free loopback port, in the foreground of its own process.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$work/nginx.conf" <<CONF
+if [ "$mode" = "--verify" ]; then
+  python3 -m http.server --bind 127.0.0.1 --directory "$root" "$port" >"$work/error.log" 2>&1 &
+  server_pid=$!
+else
+  # nginx in the foreground of its own process.
+  cat > "$work/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
 pid $work/nginx.pid;
@@ -64,13 +72,20 @@ http {
   }
 }
 CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
-for _ in $(seq 50); do
-  curl -fs -o /dev/null "http://127.0.0.1:$port/reference.html" && break
-  sleep 0.1
-done
-curl -fs -o /dev/null "http://127.0.0.1:$port/reference.html" || { cat "$work/error.log" >&2; exit 1; }
+  nginx -c "$work/nginx.conf" -p "$work" &
+  server_pid=$!
+fi
+ready() {
+  python3 - "$port" <<'PY'
+import sys, urllib.request
+try:
+    urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/reference.html", timeout=1).read()
+except Exception:
+    sys.exit(1)
+PY
+}
+for _ in $(seq 50); do ready && break; sleep 0.1; done
+ready || { cat "$work/error.log" >&2; exit 1; }
 url="http://127.0.0.1:$port/reference.html"
 
 capture() { "$bin/capture_bench" "$url" "$1" 2>/dev/null; }

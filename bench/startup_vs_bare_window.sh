@@ -11,6 +11,8 @@ bin=${PELLMIRE_BIN:-$here/../build/bin}
 runs=${1:-10}
 
 if [ -z "${PELLMIRE_BENCH_DISPLAY:-}" ]; then
+  pellmire_extra_packages=(xvfb xauth dbus-daemon time)
+  source "$here/../scripts/ensure_packages.sh"
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
     env PELLMIRE_BENCH_DISPLAY=1 PELLMIRE_BIN="$bin" "$0" "$runs"
 fi

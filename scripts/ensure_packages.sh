@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# when any of them is missing. Sourced by run.sh, test.sh and fuzz/run.sh; a
-# script that needs more sets pellmire_extra_packages before sourcing it.
+# Installs the Debian packages a script needs, when any of them is missing.
+# Sourced by run.sh (building and running), test.sh (and testing), fuzz/run.sh
+# and the benchmark scripts. The caller may set:
+#   pellmire_package_set=test     the test tools on top of the build set
+#   pellmire_extra_packages=(...) more, for its own tools
 set -euo pipefail
 
+# Building and running the application.
 pellmire_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-translations-l10n qcoro-qt6-dev
-  libcurl4-openssl-dev libre2-dev nlohmann-json3-dev libbenchmark-dev
+  qt6-base-dev qcoro-qt6-dev libcurl4-openssl-dev libre2-dev nlohmann-json3-dev
   fonts-quicksand fonts-material-design-icons-iconfont
-  xvfb xauth dbus-daemon
-  nginx-light wget curl bc time python3 python3-doc
+  libqt6svg6 qt6-translations-l10n dbus-daemon
 )
+# The suite: Google Benchmark (the benchmarks build with the tests), an X
+# server and its tools, the validators of the installed files, and the real
+# pages and engines the tests compare against.
+if [ "${pellmire_package_set:-}" = test ]; then
+  pellmire_packages+=(
+    libbenchmark-dev
+    xvfb xauth x11-utils
+    desktop-file-utils appstream
+    python3 python3-doc
+  )
+fi
 
 missing=()
 for package in "${pellmire_packages[@]}" ${pellmire_extra_packages[@]+"${pellmire_extra_packages[@]}"}; do
@@ -20,7 +32,7 @@ for package in "${pellmire_packages[@]}" ${pellmire_extra_packages[@]+"${pellmir
   fi
 done
 # The scan is checked against node's regular expressions.
-if ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; then
+if [ "${pellmire_package_set:-}" = test ] && ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; then
   missing+=(nodejs)
 fi
 

@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QStackedWidget>
 #include <QTranslator>
@@ -54,6 +55,11 @@ QStackedWidget *MyApp::build(HostWindow *window) const
     // Set after the translations, which may otherwise pick a direction.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QGuiApplication::setApplicationDisplayName(title());
+    // One id for the desktop entry, the window's class and the icon, so that
+    // launchers and task bars match the window to its entry.
+    QCoreApplication::setApplicationName(QStringLiteral(PELLMIRE_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELLMIRE_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PELLMIRE_APP_ID ".svg")));
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppTheme::apply(*application);
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks the installation as a
+# packager would: every file in its place, the desktop entry and the AppStream
+# metainfo valid, and the installed program starting from the prefix, its
+# window carrying the application id and an icon.
+#
+#   tests/check_install.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=${1:?usage: check_install.sh BUILD_DIR APP_ID}
+id=${2:?usage: check_install.sh BUILD_DIR APP_ID}
+
+prefix=$(mktemp -d)
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  rm -rf "$prefix"
+}
+trap 'status=$?; cleanup; exit "$status"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+status=0
+for file in bin/pellmire \
+  "share/applications/$id.desktop" \
+  "share/icons/hicolor/scalable/apps/$id.svg" \
+  "share/metainfo/$id.metainfo.xml" \
+  share/doc/pellmire/README.md share/doc/pellmire/LICENSE \
+  share/doc/pellmire/LICENSE.Quicksand share/doc/pellmire/LICENSE.MaterialIcons; do
+  [ -s "$prefix/$file" ] || { echo "not installed: $file"; status=1; }
+done
+grep -q "SIL OPEN FONT LICENSE Version 1.1\|OFL-1.1" "$prefix/share/doc/pellmire/LICENSE.Quicksand" \
+  || { echo "LICENSE.Quicksand holds no OFL text"; status=1; }
+grep -q "Apache License" "$prefix/share/doc/pellmire/LICENSE.MaterialIcons" \
+  || { echo "LICENSE.MaterialIcons holds no Apache text"; status=1; }
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || status=1
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || status=1
+grep -qx "StartupWMClass=$id" "$prefix/share/applications/$id.desktop" || { echo "StartupWMClass is not $id"; status=1; }
+
+# The installed program, on an X server of its own: wait for its window (up
+# to 30 s), then read the window's class and icon.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no X display: run under xvfb-run"
+  exit 1
+fi
+"$prefix/bin/pellmire" 2>"$prefix/stderr.log" &
+app_pid=$!
+window=
+for _ in $(seq 150); do
+  # The window with the title and a class (Qt's client leader has the title only).
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pellmire By Z-MORVAN": \("/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -z "$window" ]; then
+  echo "the installed program showed no window:"; cat "$prefix/stderr.log"
+  exit 1
+fi
+class=$(xprop -id "$window" WM_CLASS)
+echo "$class" | grep -q "\"$id\"" || { echo "window class: $class"; status=1; }
+xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || { echo "the window carries no icon"; status=1; }
+exit "$status"

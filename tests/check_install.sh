@@ -37,6 +37,21 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || status=1
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || status=1
 grep -qx "StartupWMClass=$id" "$prefix/share/applications/$id.desktop" || { echo "StartupWMClass is not $id"; status=1; }
 
+# The Debian package: its dependencies name libcurl (loaded at run time, so
+# found by no linker) and those of the program, and it holds the same files.
+packages=$prefix/packages
+(cd "$build" && cpack -G DEB -B "$packages" >/dev/null 2>&1)
+deb=$(ls "$packages"/pellmire_*_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libcurl4 libqt6svg6 libqt6widgets6 libre2-9; do
+  grep -q "\b$package\b" <<<"$depends" || { echo "the package does not depend on $package: $depends"; status=1; }
+done
+contents=$(dpkg-deb -c "$deb")
+for file in usr/bin/pellmire "usr/share/applications/$id.desktop" "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+  "usr/share/metainfo/$id.metainfo.xml" usr/share/doc/pellmire/LICENSE; do
+  grep -q " \./$file\$" <<<"$contents" || { echo "the package lacks $file"; status=1; }
+done
+
 # The installed program, on an X server of its own: wait for its window (up
 # to 30 s), then read the window's class and icon.
 if [ -z "${DISPLAY:-}" ]; then

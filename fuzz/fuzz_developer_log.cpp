@@ -12,48 +12,14 @@
 
 #include "platform/developer_log.h"
 #include "support/fuzz_check.h"
+#include "support/reference_utf8.h"
 
 namespace {
-
-struct Character {
-    size_t length = 0; // 0: the byte starts no well-formed sequence
-    char32_t value = 0;
-};
-
-// The well-formed UTF-8 sequence at text[index], read by its value.
-Character characterAt(std::string_view text, size_t index)
-{
-    const auto byte = [&](size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(index);
-    if (lead < 0x80) return {1, lead};
-    size_t length;
-    char32_t value;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {};
-    }
-    if (text.size() - index < length) return {};
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(index + k) & 0xC0) != 0x80) return {};
-        value = (value << 6) | (byte(index + k) & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return {};
-    return {length, value};
-}
 
 bool isValidUtf8(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        const size_t length = characterAt(text, i).length;
+        const size_t length = ReferenceUtf8::at(text, i).length;
         if (length == 0) return false;
         i += length;
     }
@@ -81,7 +47,7 @@ std::string expectedVisible(std::string_view text)
 {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        const Character character = characterAt(text, i);
+        const ReferenceUtf8::Character character = ReferenceUtf8::at(text, i);
         if (character.length == 0) {
             appendEscape(out, static_cast<std::uint8_t>(text[i]));
             ++i;
@@ -99,7 +65,7 @@ std::string expectedVisible(std::string_view text)
 bool isClean(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        const Character character = characterAt(text, i);
+        const ReferenceUtf8::Character character = ReferenceUtf8::at(text, i);
         if (character.length == 0 || isBlockedControl(character.value)) return false;
         i += character.length;
     }

@@ -513,18 +513,6 @@ std::string statusText(int code, const std::string &message)
     return "Status: " + std::to_string(code) + " " + message;
 }
 
-std::string kindName(HttpFailureKind kind)
-{
-    switch (kind) {
-    case HttpFailureKind::badRequest: return "badRequest";
-    case HttpFailureKind::connectionError: return "connectionError";
-    case HttpFailureKind::badCertificate: return "badCertificate";
-    case HttpFailureKind::redirectLimit: return "redirectLimit";
-    case HttpFailureKind::badResponse: return "badResponse";
-    }
-    return "?";
-}
-
 // --- The hooks ----------------------------------------------------------------
 
 void checkRequest(const HttpRequest &request, const std::string &loggedAddress)
@@ -577,7 +565,7 @@ void checkFailure(const HttpFailure &failure, const std::string &loggedAddress)
     PrettyHttpLogger().onError(failure);
     Reader reader(capture.lines(), "onError");
     if (failure.kind() != HttpFailureKind::badResponse) {
-        expectBox(reader, "HttpError ║ " + kindName(failure.kind()), failure.message());
+        expectBox(reader, "HttpError ║ " + std::string(httpFailureKindName(failure.kind())), failure.message());
         reader.expectEnd();
         return;
     }

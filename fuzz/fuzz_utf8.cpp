@@ -1,6 +1,6 @@
-// The UTF-8 helpers against a decoder of their own written here two other
-// ways: sequences are checked by the value they add up to, and replacement
-// follows the browsers' "UTF-8 decode" step by step.
+// The UTF-8 helpers against a reference written two other ways: sequences
+// are checked by the value they add up to (support/reference_utf8.h), and
+// replacement follows the browsers' "UTF-8 decode" step by step.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,55 +9,15 @@
 #include <vector>
 
 #include "support/fuzz_check.h"
+#include "support/reference_utf8.h"
 #include "utils/utf8.h"
 
 namespace {
 
-struct Decoded {
-    size_t length = 0; // 0: no well-formed sequence starts here
-    char32_t value = 0;
-};
-
-// Reads the sequence at text[index] by adding up its value: the lead byte
-// gives the length, every continuation byte six more bits, and the result is
-// then refused when a shorter form could hold it, when it is a surrogate or
-// when it lies past U+10FFFF.
-Decoded decodeAt(std::string_view text, size_t index)
-{
-    const auto byte = [&](size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(index);
-    size_t length;
-    char32_t value;
-    if (lead < 0x80) return {1, lead};
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {};
-    }
-    if (text.size() - index < length) return {};
-    for (size_t k = 1; k < length; ++k) {
-        const std::uint8_t next = byte(index + k);
-        if ((next & 0xC0) != 0x80) return {};
-        value = (value << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length]) return {};
-    if (value >= 0xD800 && value <= 0xDFFF) return {};
-    if (value > 0x10FFFF) return {};
-    return {length, value};
-}
-
 bool referenceValid(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        const Decoded decoded = decodeAt(text, i);
+        const ReferenceUtf8::Character decoded = ReferenceUtf8::at(text, i);
         if (decoded.length == 0) return false;
         i += decoded.length;
     }
@@ -143,7 +103,7 @@ size_t referenceUtf16Length(std::string_view text)
 {
     size_t units = 0;
     for (size_t i = 0; i < text.size();) {
-        const Decoded decoded = decodeAt(text, i);
+        const ReferenceUtf8::Character decoded = ReferenceUtf8::at(text, i);
         units += decoded.value >= 0x10000 ? 2 : 1;
         i += decoded.length > 0 ? decoded.length : 1;
     }
@@ -164,7 +124,7 @@ void check(std::string_view text)
                "input " + FuzzCheck::visible(text) + "\nisValid gave " + (valid ? "false" : "true"));
 
     for (size_t i = 0; i < text.size(); ++i) {
-        const size_t expected = decodeAt(text, i).length;
+        const size_t expected = ReferenceUtf8::at(text, i).length;
         const size_t actual = Utf8::sequenceLength(text, i);
         FUZZ_CHECK(actual == expected, "input " + FuzzCheck::visible(text) + "\nsequenceLength at "
                                            + std::to_string(i) + ": expected " + std::to_string(expected)

@@ -60,11 +60,15 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 "$prefix/bin/pellmire" 2>"$prefix/stderr.log" &
 app_pid=$!
+# Its properties are set while it is shown, so they are waited for too.
 window=
+icon=
 for _ in $(seq 150); do
-  # The window with the title and a class (Qt's client leader has the title only).
   window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pellmire By Z-MORVAN": \("/ {print $1; exit}')
-  [ -n "$window" ] && break
+  if [ -n "$window" ]; then
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep '_NET_WM_ICON(CARDINAL) = ' || true)
+    [ -n "$icon" ] && break
+  fi
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.2
 done
@@ -74,5 +78,5 @@ if [ -z "$window" ]; then
 fi
 class=$(xprop -id "$window" WM_CLASS)
 echo "$class" | grep -q "\"$id\"" || { echo "window class: $class"; status=1; }
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || { echo "the window carries no icon"; status=1; }
+[ -n "$icon" ] || { echo "the window carries no icon"; status=1; }
 exit "$status"

@@ -253,7 +253,9 @@ void PrettyHttpLogger::printKV(std::string_view key, const Value &value) const
 
 void PrettyHttpLogger::printBlock(std::string_view text) const
 {
-    const std::string valid = shown(text);
+    // A large failed body is cut as it is when it is valid, not copied first.
+    const std::string repaired = Utf8::isValid(text) ? std::string() : shown(text);
+    const std::string_view valid = repaired.empty() ? text : std::string_view(repaired);
     for (const std::string_view piece : piecesOf(valid, maxWidth)) writeLine("║ " + std::string(piece));
 }
 

@@ -14,12 +14,14 @@ pellmire_packages=(
   libqt6svg6 qt6-translations-l10n dbus-daemon
 )
 # The suite: Google Benchmark (the benchmarks build with the tests), an X
-# server and its tools, the validators of the installed files, and the real
-# pages and engines the tests compare against.
+# server and its tools, the accessibility bus and its Python client, the
+# validators of the installed files, and the real pages and engines the tests
+# compare against.
 if [ "${pellmire_package_set:-}" = test ]; then
   pellmire_packages+=(
     libbenchmark-dev
     xvfb xauth x11-utils
+    at-spi2-core python3-pyatspi
     desktop-file-utils appstream
     python3 python3-doc
   )

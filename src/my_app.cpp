@@ -11,6 +11,7 @@
 #include "routers/routes.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/theme/app_theme.h"
+#include "utils/app_utils/accessibility/accessible_factory.h"
 
 const MyApp &MyApp::instance()
 {
@@ -62,6 +63,7 @@ QStackedWidget *MyApp::build(HostWindow *window) const
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PELLMIRE_APP_ID ".svg")));
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppTheme::apply(*application);
+    AccessibleFactory::install();
 
     CurrentApp::appKey().attach(window);
     window->setLocale(locale());

@@ -112,5 +112,10 @@ void CaptionButton::mouseReleaseEvent(QMouseEvent *event)
     }
     const bool completed = m_pressed && rect().contains(event->position().toPoint());
     setState(false, false);
-    if (completed) QTimer::singleShot(0, this, &CaptionButton::clicked);
+    if (completed) click();
+}
+
+void CaptionButton::click()
+{
+    QTimer::singleShot(0, this, &CaptionButton::clicked);
 }

@@ -24,6 +24,11 @@ public:
 
     QSize sizeHint() const override;
 
+public slots:
+    // Reports a click after the current event, as a completed press does.
+    // Assistive technology presses the button through this.
+    void click();
+
 signals:
     void clicked();
 

@@ -1,5 +1,6 @@
 #include "ui/screens/home/content_list.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -53,8 +54,61 @@ ContentList::ContentList(QWidget *parent)
 void ContentList::showEntries(std::vector<ContentMap::Entry> entries)
 {
     const bool empty = entries.empty();
+    // The summary is named before the list shows, so that it is read as the
+    // list appears.
+    const QString summary = spokenSummary(entries);
+    if (m_view->accessibleName() != summary) m_view->setAccessibleName(summary);
+
+    std::vector<ContentStatus> before;
+    if (QAccessible::isActive()) {
+        before.reserve(m_model->entries().size());
+        for (const ContentMap::Entry &entry : m_model->entries()) before.push_back(entry.status);
+    }
     m_model->setEntries(std::move(entries));
     setCurrentWidget(empty ? static_cast<QWidget *>(m_emptyText) : m_view);
+    if (!before.empty()) announceChangedRows(before);
+}
+
+QString ContentList::spokenSummary(const std::vector<ContentMap::Entry> &entries)
+{
+    if (entries.empty()) return QStringLiteral("Assets");
+    qsizetype success = 0;
+    qsizetype error = 0;
+    for (const ContentMap::Entry &entry : entries) {
+        if (entry.status == ContentStatus::success) ++success;
+        else if (entry.status == ContentStatus::error) ++error;
+    }
+    const auto count = qsizetype(entries.size());
+    const qsizetype pending = count - success - error;
+    if (pending == count) return QStringLiteral("Assets, %1 found").arg(count);
+    QString text = QStringLiteral("%1 %2: %3 success, %4 error")
+                       .arg(count)
+                       .arg(count == 1 ? QStringLiteral("asset") : QStringLiteral("assets"))
+                       .arg(success)
+                       .arg(error);
+    if (pending > 0) text += QStringLiteral(", %1 pending").arg(pending);
+    return text;
+}
+
+void ContentList::announceChangedRows(const std::vector<ContentStatus> &before)
+{
+    const std::vector<ContentMap::Entry> &now = m_model->entries();
+    // A new set of rows is announced by the list itself; only rows that kept
+    // their place and changed their status need a word. Only the rows in
+    // view, which is what a screen reader reads from; others are read afresh
+    // when reached.
+    if (before.size() != now.size() || !m_view->isVisible()) return;
+    const QRect area = m_view->viewport()->rect();
+    const QModelIndex top = m_view->indexAt(area.topLeft());
+    if (!top.isValid()) return;
+    const QModelIndex bottom = m_view->indexAt(QPoint(area.left(), area.bottom()));
+    const int last = bottom.isValid() ? bottom.row() : int(now.size()) - 1;
+    for (int row = top.row(); row <= last; ++row) {
+        if (before[size_t(row)] == now[size_t(row)].status) continue;
+        QAccessibleEvent changed(m_view, QAccessible::NameChanged);
+        changed.setChild(row);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 bool ContentList::showsEmptyText() const

@@ -22,6 +22,11 @@ public:
     // Shows these entries until the next call.
     void showEntries(std::vector<ContentMap::Entry> entries);
 
+    // What assistive technology reads as the list's name for these entries:
+    // "Assets, 12 found" while all are pending, "12 assets: 10 success,
+    // 2 error" once a run has given them their statuses.
+    static QString spokenSummary(const std::vector<ContentMap::Entry> &entries);
+
     bool showsEmptyText() const;
     QLabel *emptyText() const { return m_emptyText; }
     QListView *view() const { return m_view; }
@@ -29,6 +34,9 @@ public:
     AssetRowDelegate *delegate() const { return m_delegate; }
 
 private:
+    // Tells assistive technology which rows in view changed their status.
+    void announceChangedRows(const std::vector<ContentStatus> &before);
+
     QLabel *m_emptyText;
     QListView *m_view;
     ContentListModel *m_model;

@@ -22,6 +22,7 @@ void Toaster::showStaticModal(QWidget *context, const QString &message)
 {
     NotificationContent content;
     content.edge = NotificationContent::Edge::bottom;
+    content.kind = NotificationContent::Kind::alert;
     content.title = QStringLiteral("Error");
     content.message = message;
     present(context, content);

@@ -1,17 +1,20 @@
 // Speed of the page scan: on a large real page (the Python library reference
-// pages, concatenated), against a bare memchr pass over the same bytes, and
-// on hostile lines that must stay linear.
+// pages, concatenated), against a bare memchr pass over the same bytes and
+// against node's own engine (V8) running the same pattern on the same text,
+// and on hostile lines that must stay linear.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -60,6 +63,97 @@ size_t openingBrackets(const std::string &page)
         ++at;
     }
     return count;
+}
+
+// node's side: the same pattern and the same listing tests over the page
+// read as UTF-8, timed inside node on the process's CPU time (as the rates
+// above are), once to warm up and then `runs` times. Prints the median rate
+// in bytes per second and the number of listed references.
+constexpr const char *nodeScript = R"js('use strict';
+const fs = require('fs');
+const tagPattern = /<(link|img|script).*?(href|src|imagesrcset)="(.*?)".*?>/g;
+const urlRule = /https?:\/\/(www\.)?[-a-zA-Z0-9@:%._\+~#=]{1,256}\.[a-zA-Z0-9()]{1,6}\b([-a-zA-Z0-9()@:%_\+.~#?&//=]*)/;
+const [file, runs] = process.argv.slice(2);
+const bytes = fs.statSync(file).size;
+const text = fs.readFileSync(file, 'utf8');
+function listed() {
+    let count = 0;
+    for (const m of text.matchAll(tagPattern))
+        if (m[3] !== undefined && !urlRule.test(m[3]) && m[3].includes('.')) ++count;
+    return count;
+}
+let count = listed();
+const rates = [];
+for (let i = 0; i < Number(runs); ++i) {
+    const before = process.cpuUsage();
+    count = listed();
+    const spent = process.cpuUsage(before);
+    rates.push(bytes / ((spent.user + spent.system) / 1e6));
+}
+rates.sort((a, b) => a - b);
+console.log(rates[rates.length >> 1], count);
+)js";
+
+struct NodeRate {
+    double bytesPerSecond = 0;
+    long listed = -1;
+    std::string trouble; // why there is no rate
+};
+
+std::string findOnPath(const char *name)
+{
+    const char *path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (size_t from = 0; from <= folders.size();) {
+        size_t to = folders.find(':', from);
+        if (to == std::string::npos) to = folders.size();
+        const std::string candidate = (to > from ? folders.substr(from, to - from) : ".") + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = to + 1;
+    }
+    return {};
+}
+
+bool writeFile(const std::string &path, std::string_view content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), std::streamsize(content.size()));
+    return bool(out.flush());
+}
+
+// The page and the script go to a temporary folder, which is removed after.
+NodeRate nodeRate(const std::string &page, int runs)
+{
+    NodeRate rate;
+    std::string node = findOnPath("node");
+    if (node.empty()) node = findOnPath("nodejs");
+    if (node.empty()) {
+        rate.trouble = "node is not on PATH";
+        return rate;
+    }
+    std::error_code error;
+    std::string folder = (std::filesystem::temp_directory_path(error) / "pellmire-scan-XXXXXX").string();
+    if (error || ::mkdtemp(folder.data()) == nullptr) {
+        rate.trouble = "no temporary folder";
+        return rate;
+    }
+    const std::string pagePath = folder + "/page.html";
+    const std::string scriptPath = folder + "/scan_rate.js";
+    if ((node + folder).find('\'') != std::string::npos) {
+        rate.trouble = "a quote in " + node + " or " + folder; // the command below quotes them
+    } else if (!writeFile(pagePath, page) || !writeFile(scriptPath, nodeScript)) {
+        rate.trouble = "cannot write to " + folder;
+    } else {
+        const std::string command = "'" + node + "' '" + scriptPath + "' '" + pagePath + "' " + std::to_string(runs);
+        if (FILE *output = ::popen(command.c_str(), "r")) {
+            if (std::fscanf(output, "%lf %ld", &rate.bytesPerSecond, &rate.listed) != 2) rate.bytesPerSecond = 0;
+            if (::pclose(output) != 0 || rate.bytesPerSecond <= 0) rate.trouble = "node failed: " + command;
+        } else {
+            rate.trouble = "cannot run " + node;
+        }
+    }
+    std::filesystem::remove_all(folder, error);
+    return rate;
 }
 
 void BM_ScanRealPage(benchmark::State &state)
@@ -177,10 +271,21 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    if (reporter.scanRate > 0 && reporter.memchrRate > 0) {
-        std::printf("real page: %.1f MB, scan %.0f MB/s, memchr %.0f MB/s\n", double(realPage.size()) / 1e6,
-                    reporter.scanRate / 1e6, reporter.memchrRate / 1e6);
-        std::printf("scan/memchr ratio: %.2f\n", reporter.memchrRate / reporter.scanRate);
+    if (reporter.scanRate > 0) {
+        // Only when the real page was scanned: node's rate on the same text.
+        const NodeRate node = nodeRate(realPage, 10);
+        std::printf("real page: %.1f MB, scan %.0f MB/s", double(realPage.size()) / 1e6, reporter.scanRate / 1e6);
+        if (node.trouble.empty()) std::printf(", node %.0f MB/s", node.bytesPerSecond / 1e6);
+        if (reporter.memchrRate > 0) std::printf(", memchr %.0f MB/s", reporter.memchrRate / 1e6);
+        std::printf("\n");
+        if (reporter.memchrRate > 0) std::printf("scan/memchr ratio: %.2f\n", reporter.memchrRate / reporter.scanRate);
+        if (node.trouble.empty()) {
+            // As above, the ratio of the times: below 1 when the scan is faster.
+            std::printf("scan/node ratio: %.2f (node lists %ld references)\n", node.bytesPerSecond / reporter.scanRate,
+                        node.listed);
+        } else {
+            std::printf("node's rate is skipped: %s\n", node.trouble.c_str());
+        }
     }
     benchmark::Shutdown();
     return 0;

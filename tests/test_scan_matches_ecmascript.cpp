@@ -1,7 +1,9 @@
-// The page scan runs the tag pattern and the URL rule through RE2. These
-// tests hold it to what a browser's own engine (node's V8) finds: the same
-// matches, the same groups and the same listed references, on hand-picked
-// lines and on seeded generated pages.
+// The page scan finds the tag pattern's matches with its own search (RE2
+// only for a tag that holds malformed UTF-8) and runs the URL rule through
+// RE2. These tests hold it to what a browser's own engine (node's V8) finds:
+// the same matches, the same groups and the same listed references, on
+// hand-picked lines and on seeded generated pages. Raw ill-formed bytes,
+// which node never sees, are held to fixed answers.
 
 #include <QFile>
 #include <QProcess>
@@ -163,6 +165,8 @@ private slots:
     void sameListingAsNode();
     void sameListingOnGeneratedPage_data();
     void sameListingOnGeneratedPage();
+    void malformedByteEndsOnlyItsTag_data();
+    void malformedByteEndsOnlyItsTag();
     void urlRuleAgreesWithNode_data();
     void urlRuleAgreesWithNode();
 
@@ -353,6 +357,28 @@ void TestScanMatchesEcmascript::sameListingAsNode_data()
     add("doubled <", bytes("<<img src=\"a.png\">><< link href=\"b.css\">"));
     add("similar tag names",
         bytes("<linkx href=\"a.css\"><scripts src=\"b.js\"><imgs src=\"c.png\"><lin href=\"d.css\">"));
+    add("tags that start like the three",
+        bytes("<li><img src=\"a.png\"></li><sc<script src=\"b.js\"><i<img src=\"c.png\"><im<link href=\"d.css\">"
+              "<s><l><i>"));
+    add("upper-case link and script",
+        bytes("<LINK href=\"a.css\"><SCRIPT src=\"b.js\"><sCript src=\"c.js\"><liNk href=\"d.css\"><link href=\"e.css\">"));
+    add("tag name cut by a line end",
+        bytes("<li\nnk href=\"a.css\">\n<\nimg src=\"b.png\">\n<scri\rpt src=\"c.js\">\n<im\u2028g src=\"d.png\">"));
+    add("attribute written inside an earlier value",
+        bytes("<img alt=\"src=\"a.png\"\" src=\"b.png\"><img alt=\"x src=\" src=\"c.png\">"));
+
+    // Every offset of a tag from where the search starts, and tags and tag
+    // openings right at the end of the text.
+    std::string offsets;
+    for (size_t k = 0; k <= 40; ++k) offsets += std::string(k, 'x') + "<img src=\"a.png\">\n";
+    add("a tag at every offset in its line", bytes(offsets));
+    for (const size_t k : {0, 1, 2, 15, 16, 17, 18})
+        add("text ending with a tag after " + std::to_string(k) + " bytes",
+            bytes(std::string(k, 'x') + "<img src=\"a.png\">"));
+    for (const std::string ending : {"<", "<l", "<li", "<lin", "<link", "<i", "<im", "<img", "<s", "<sc", "<scr",
+                                     "<script", "<img src=", "<img src=\"", "<img src=\"a.png\"",
+                                     "<img src=\"a.png\" >", "<img src=\"a\">"})
+        add("text ending with " + ending, bytes("<img src=\"a.png\">" + repeated("x", 20) + ending));
 
     add("long line of text before a tag", bytes(repeated("lorem ipsum ", 20000) + "<img src=\"a.png\">"));
     add("long value", bytes("<img src=\"" + repeated("é/", 50000) + ".png\">"));
@@ -382,6 +408,39 @@ void TestScanMatchesEcmascript::sameListingOnGeneratedPage_data()
 void TestScanMatchesEcmascript::sameListingOnGeneratedPage()
 {
     compareWithNode();
+}
+
+// Pages reach the scan decoded, every ill-formed byte replaced, but raw bytes
+// are read as the pattern's engine reads them: no "." takes an ill-formed
+// byte, so one ends the tag it stands in, as a line end would, while a later
+// tag on the same line still matches.
+void TestScanMatchesEcmascript::malformedByteEndsOnlyItsTag_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("matches");
+
+    QTest::newRow("in the value") << QByteArray("<img src=\"a\xFF.png\">") << QByteArrayList{};
+    QTest::newRow("cut-short sequence in the value") << QByteArray("<img src=\"a\xE2\x80.png\">") << QByteArrayList{};
+    QTest::newRow("overlong form in the value") << QByteArray("<img src=\"a\xC0\xAF.png\">") << QByteArrayList{};
+    QTest::newRow("before the attribute, then a tag")
+        << QByteArray("<img\xFF src=\"a.png\"><img src=\"b.png\">") << QByteArrayList{"<img src=\"b.png\">"};
+    QTest::newRow("before >, then a tag")
+        << QByteArray("<img src=\"a.png\"\xFF><img src=\"b.png\">") << QByteArrayList{"<img src=\"b.png\">"};
+    QTest::newRow("between two tags") << QByteArray("<img src=\"a.png\">\xFF<img src=\"b.png\">")
+                                      << QByteArrayList{"<img src=\"a.png\">", "<img src=\"b.png\">"};
+    QTest::newRow("before the tag") << QByteArray("\xE2<img src=\"a.png\">") << QByteArrayList{"<img src=\"a.png\">"};
+}
+
+void TestScanMatchesEcmascript::malformedByteEndsOnlyItsTag()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, matches);
+
+    QByteArrayList found;
+    PageScanner::forEachMatch(std::string_view(text.constData(), size_t(text.size())), [&](const TagMatch &match) {
+        found.append(QByteArray(match.groups[0]->data(), qsizetype(match.groups[0]->size())));
+    });
+    QCOMPARE(found, matches);
 }
 
 void TestScanMatchesEcmascript::urlRuleAgreesWithNode_data()

@@ -10,6 +10,9 @@
 // under ECMAScript rules: case-sensitive, "." never matching a line
 // terminator (\n, \r, U+2028, U+2029), matches taken left to right without
 // overlap. The text must be valid UTF-8.
+//
+// One pass over the text, without allocating; the visitor is called during
+// it, with views into the text.
 class PageScanner {
 public:
     using Visitor = std::function<void(const TagMatch &)>;

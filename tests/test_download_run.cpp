@@ -305,6 +305,34 @@ private slots:
         QVERIFY(m_server.requestsFor("/next.png").isEmpty());
     }
 
+    // A run makes each folder once; one removed under it is made again for
+    // the next asset in it, and the asset that lost its folder fails cleanly.
+    void aFolderRemovedDuringARunIsMadeAgain()
+    {
+        servePage("/page.html", imgTag("img/a.png") + imgTag("img/b.png") + imgTag("img/c.png"));
+        m_server.route("/img/a.png", TestHttpServer::withType("image/png", "a"));
+        const QString imgFolder = saved("img");
+        m_server.route("/img/b.png", [imgFolder](const TestHttpRequest &) {
+            QDir(imgFolder).removeRecursively();
+            return TestHttpServer::withType("image/png", "b");
+        });
+        m_server.route("/img/c.png", TestHttpServer::withType("image/png", "c"));
+        capture("/page.html");
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"success", "error", "success"}));
+        QCOMPARE(contentOf(saved("img/c.png")), QByteArray("c"));
+        QCOMPARE(QDir(imgFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"c.png"});
+        int made = 0;
+        for (const auto &line : log.lines()) made += line.message == "path: " + saved("img/").toStdString();
+        QCOMPARE(made, 3);
+        const int failed = log.indexOf("Cannot open the file \"" + saved("img/b.png").toStdString()
+                                       + "\": No such file or directory");
+        QVERIFY(failed >= 0);
+        QCOMPARE(log.lines()[failed].name, std::string("DOWNLOAD-ERROR"));
+    }
+
     void aSecondRunWritesEverythingAgain()
     {
         servePage("/page.html", imgTag("a.png"));

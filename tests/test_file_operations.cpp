@@ -1,3 +1,7 @@
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +64,29 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("\x00\xff", 2));
         awaitTask(FileOperations::writeBytes(path.toStdString(), {}));
         QCOMPARE(contentOf(path), QByteArray());
+    }
+
+    // The file system refuses the rest of a write after its first bytes (here
+    // the process's file size limit): the earlier file stays as it was and no
+    // part file is left beside it.
+    void aWriteThatFailsMidwayLeavesTheEarlierFile()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        writeFile(path, "earlier copy");
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto bytes = bytesOf(QByteArray(64 << 10, 'x'));
+        const bool failed = failureOf<std::runtime_error>(FileOperations::writeBytes(path.toStdString(), bytes)).has_value();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, ignored);
+        QVERIFY(failed);
+        QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"logo.png"});
     }
 
     void writesFailWhereNoFileCanBe()

@@ -312,6 +312,34 @@ private slots:
         QVERIFY(log.lines().back().message.starts_with("HttpFailure [connectionError]"));
     }
 
+    void largePagesAreStoredWholeAndScanned_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("announced length") << true << true;
+        QTest::newRow("no length, grown as it comes") << false << true;
+        QTest::newRow("no length, not UTF-8") << false << false;
+    }
+
+    // Pages of several MiB are held in large memory pages where the system
+    // has them; the page must still come out byte for byte.
+    void largePagesAreStoredWholeAndScanned()
+    {
+        QFETCH(bool, announced);
+        QFETCH(bool, valid);
+        QByteArray body = "<img src=\"first.png\">\n";
+        const QByteArray line = valid ? QByteArray("<p>caf\xc3\xa9 \xe6\x9d\xb1 \xf0\x9f\x99\x82 text</p>\n")
+                                      : QByteArray("<p>caf\xe9 na\xefve text</p>\n");
+        while (body.size() < (9 << 20)) body += line;
+        body += "<script src=\"last.js\"></script>\n";
+        TestHttpReply reply = TestHttpServer::html(body);
+        reply.noContentLength = !announced;
+        m_server.route("/large.html", reply);
+        capture(m_server.url("/large.html"));
+        QCOMPARE(contentOf(folder("site/index.html")), body);
+        QCOMPARE(entries(), (QStringList{"img|image|first.png|pending", "script|other|last.js|pending"}));
+    }
+
     void pageInALegacyEncodingIsStoredAsReceived()
     {
         const QByteArray latin1 = "<p>caf\xe9 na\xefve</p><img src=\"\xe9t\xe9.png\"><img src=\"b.png\">";

@@ -22,7 +22,9 @@ std::string shown(std::string_view text)
 
 void writeLine(std::string_view line)
 {
-    DeveloperLog::log(shown(line));
+    // Nearly every line is valid already and goes without a repaired copy.
+    if (Utf8::isValid(line)) DeveloperLog::log(line);
+    else DeveloperLog::log(shown(line));
 }
 
 bool isContinuationByte(char c)

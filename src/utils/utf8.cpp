@@ -1,5 +1,6 @@
 #include "utils/utf8.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -58,7 +59,15 @@ size_t validPrefix(std::string_view text, size_t index, bool &complete)
 
 size_t asciiRun(std::string_view text, size_t index)
 {
+    // Eight bytes at a time while none of them has its high bit set.
     size_t end = index;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    while (end + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + end, sizeof word);
+        if (word & highBits) break;
+        end += 8;
+    }
     while (end < text.size() && at(text, end) < 0x80) ++end;
     return end - index;
 }

@@ -114,14 +114,13 @@ void CurlMulti::unwatch(curl_socket_t socket)
 {
     const auto found = m_watches.find(socket);
     if (found == m_watches.end()) return;
-    // The notifier may be the one whose signal is being handled right now.
+    // Kept, switched off, for the next time libcurl watches a socket of this
+    // number: a connection kept alive between requests is let go of and taken
+    // up again for every transfer. libcurl says so before it closes a socket,
+    // so a notifier is never left on for a closed one.
     for (QSocketNotifier *notifier : {found->second.read, found->second.write}) {
-        if (!notifier) continue;
-        notifier->setEnabled(false);
-        notifier->disconnect(this);
-        notifier->deleteLater();
+        if (notifier) notifier->setEnabled(false);
     }
-    m_watches.erase(found);
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)

@@ -1,14 +1,21 @@
 #include "data/network/http/curl_transfer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include <QtGlobal>
+
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "platform/part_file.h"
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -19,6 +26,35 @@ std::string info(CURL *handle, CURLINFO which)
     char *value = nullptr;
     if (curl().easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
     return value;
+}
+
+// A body of many megabytes is held in memory pages of 2 MiB where the system
+// offers them on request: the pages are then filled by hundreds of faults, not
+// tens of thousands, and every later pass over the body (the validity check,
+// the scan, the write of the file) misses the address cache far less.
+void adviseLargePages(std::string &body)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    if (body.capacity() < 2 * large) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(body.data());
+    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+    const std::uintptr_t end = (start + body.capacity()) & ~(large - 1);
+    // Only advice: where it is not taken the body stays in ordinary pages.
+    if (end > first) ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(body);
+#endif
+}
+
+// The body grown to hold `more` bytes, never past `limit`: by doubling, as a
+// string grows, but with the advice above given to every new buffer.
+void makeRoom(std::string &body, std::size_t more, std::size_t limit)
+{
+    const std::size_t needed = body.size() + more;
+    if (needed <= body.capacity()) return;
+    body.reserve(std::max(needed, std::min(2 * body.capacity(), limit)));
+    adviseLargePages(body);
 }
 
 } // namespace
@@ -145,7 +181,10 @@ void CurlTransfer::chooseStore()
         curl_off_t announced = -1;
         curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // Trusted only as far as the limit: a longer body fails or is cut anyway.
-        if (announced > 0) m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), m_memoryLimit));
+        if (announced > 0) {
+            m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), m_memoryLimit));
+            adviseLargePages(m_body);
+        }
     }
 }
 
@@ -186,6 +225,7 @@ size_t CurlTransfer::receive(const char *data, size_t length)
     case Store::memory: {
         const std::size_t room = m_memoryLimit - std::min(m_memoryLimit, m_body.size());
         try {
+            makeRoom(m_body, std::min(length, room), m_memoryLimit);
             m_body.append(data, std::min(length, room));
         } catch (const std::bad_alloc &) {
             return stopWith(TransferStop::outOfMemory);

@@ -1,6 +1,7 @@
 #include "ui/screens/home/home_page_state.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include <QPointer>
 
@@ -50,20 +51,27 @@ std::string reasonFor(const std::exception &error)
     return failure->summary();
 }
 
+// The folders a run has made, by the folder part of the reference, with their
+// real paths: each is made (and walked for links) once a run, not once an
+// asset. An asset that fails forgets its folder, so that one removed during
+// the run is made again for the next asset in it.
+using MadeFolders = std::unordered_map<std::string, std::string>;
+
 // Fetches one asset into its place under root and tells how it went. Touches
 // nothing but the file system, so it may outlive the state that started it.
 // root is the chosen folder; realRoot its real path when it could be found.
 QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::optional<std::string> realRoot,
-                                         std::optional<HttpAddress> page)
+                                         std::optional<HttpAddress> page, std::shared_ptr<MadeFolders> madeFolders)
 {
+    const std::string folderPart = model->folderPath();
     try {
         const std::string &reference = *model->path();
         if (reference.find('\0') != std::string::npos) {
             throw std::runtime_error("The reference \"" + DeveloperLog::escapeNul(reference)
                                      + "\" holds a NUL character");
         }
-        const std::string relative = model->folderPath() + model->fileName();
-        const std::string folder = root + "/" + model->folderPath();
+        const std::string relative = folderPart + model->fileName();
+        const std::string folder = root + "/" + folderPart;
         const std::string file = folder + model->fileName();
         const std::string index = root + "/index.html";
         if (!TargetPath::staysInside(relative)) {
@@ -75,7 +83,12 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
         };
         if (TargetPath::namesTheSameFile(relative, "index.html")) throw replacesThePage();
         if (!realRoot) realRoot = FileOperations::realPath(root); // fails with the reason
-        const std::string realFolder = co_await FileOperations::createFolderWithin(*realRoot, root, model->folderPath());
+        auto made = madeFolders->find(folderPart);
+        if (made == madeFolders->end()) {
+            std::string created = co_await FileOperations::createFolderWithin(*realRoot, root, folderPart);
+            made = madeFolders->insert_or_assign(folderPart, std::move(created)).first;
+        }
+        const std::string realFolder = made->second;
         DeveloperLog::log("path: " + folder);
         // The same check once links on the way are followed. A link in the
         // file's own place is no matter: the file replaces the link itself.
@@ -90,6 +103,7 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
     } catch (const std::exception &error) {
         DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
     }
+    madeFolders->erase(folderPart);
     co_return ContentStatus::error;
 }
 
@@ -185,8 +199,9 @@ QCoro::Task<> HomePageState::downloadContent()
     } catch (const std::exception &) {
         // Each asset then fails with the reason.
     }
+    const auto madeFolders = std::make_shared<MadeFolders>();
     for (const ContentMap::Key &model : contentMap.value().keys()) {
-        const ContentStatus status = co_await downloadAsset(model, root, realRoot, page);
+        const ContentStatus status = co_await downloadAsset(model, root, realRoot, page, madeFolders);
         if (!self) co_return;
         if (capture != m_captures) break; // the listing this run walked is gone
         contentMap.value().set(model, status);

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Times capture_bench against curl (and wget where it does the same work) on
+# pages served by nginx on a loopback port, and prints one table row a page:
+#   small-1000   a page of 1,000 small assets in 50 folders, capture and run;
+#   small-3000   the same with 3,000 assets;
+#   page-200m    a 200 MB page, capture only;
+#   asset-1g     a page whose one asset is 1 GiB, capture and run.
+# The peer is one curl process fetching the same addresses one after another
+# into the same places (`curl --config LIST --create-dirs`): the page, then
+# every asset, on one reused connection; `wget -p` fetches the page and its
+# requisites. The tools run in turn, A B C A B C ..., each into a fresh folder
+# (removed after the run, outside the timing); each cell is the median of the
+# runs, with the median peak memory of the process (/usr/bin/time). The ratio
+# is ours over curl's, the medians of the pair by pair ratios.
+#
+# Environment: PELLMIRE_BIN the folder holding capture_bench (default
+# build/bin), RUNS the runs of each tool (default 5), ONLY a space-separated
+# list of the row names above to run just those. Needs about 2.2 GB free
+# where mktemp puts its folder (the 1 GiB source is a sparse file).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin=${PELLMIRE_BIN:-$here/build/bin}
+runs=${RUNS:-5}
+only=${ONLY:-small-1000 small-3000 page-200m asset-1g}
+
+pellmire_extra_packages=(nginx-light wget curl time python3)
+source "$here/scripts/ensure_packages.sh"
+[ -x "$bin/capture_bench" ] || { echo "build capture_bench first ($bin/capture_bench)" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work" # nginx workers may run as another user
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [[ " $only " == *" asset-1g "* ]] && [ "$free_kb" -lt $((2300 * 1024)) ]; then
+  echo "not enough free space in $work for the 1 GiB asset" >&2
+  exit 2
+fi
+
+# The site. Small assets: 1 to 4 KB each, in 50 folders, referenced by img,
+# link and script tags one a line.
+root=$work/site
+mkdir -p "$root"
+python3 - "$root" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+random.seed(7)
+def small_page(name, count):
+    lines = ['<!DOCTYPE html><html><head><title>%d assets</title>' % count]
+    refs = []
+    for i in range(count):
+        folder = 'assets/d%02d' % (i % 50)
+        kind = i % 3
+        ext = ('png', 'css', 'js')[kind]
+        ref = '%s/%s-%04d.%s' % (folder, name, i, ext)
+        refs.append(ref)
+        path = os.path.join(root, ref)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
+            f.write(random.randbytes(random.randint(1024, 4096)))
+        if kind == 0: lines.append('<img src="%s" alt="">' % ref)
+        elif kind == 1: lines.append('<link rel="stylesheet" href="%s">' % ref)
+        else: lines.append('<script src="%s"></script>' % ref)
+    lines.append('</head><body><p>Assets.</p></body></html>')
+    with open(os.path.join(root, name + '.html'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    with open(os.path.join(root, name + '.refs'), 'w') as f:
+        f.write('\n'.join(refs) + '\n')
+small_page('small-1000', 1000)
+small_page('small-3000', 3000)
+
+# 200 MB of text paragraphs, some of them not ASCII, and a few references.
+paragraph = ('<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor '
+             'incididunt ut labore et dolore magna aliqua. Grüße, déjà vu, naïve café — 東京 ✓</p>\n')
+block = paragraph * 1000
+with open(os.path.join(root, 'page-200m.html'), 'w', encoding='utf-8') as f:
+    f.write('<!DOCTYPE html><html><head><title>Large page</title>\n')
+    for i in range(20):
+        f.write('<img src="images/picture-%02d.png" alt="">\n' % i)
+    f.write('</head><body>\n')
+    written = 0
+    encoded = len(block.encode('utf-8'))
+    while written < 200 * 1000 * 1000:
+        f.write(block)
+        written += encoded
+    f.write('</body></html>\n')
+with open(os.path.join(root, 'page-200m.refs'), 'w') as f:
+    f.write('')
+
+with open(os.path.join(root, 'asset-1g.html'), 'w') as f:
+    f.write('<!DOCTYPE html><html><head><title>One large asset</title></head>\n'
+            '<body><img src="media/large.bin" alt=""></body></html>\n')
+with open(os.path.join(root, 'asset-1g.refs'), 'w') as f:
+    f.write('media/large.bin\n')
+PY
+if [[ " $only " == *" asset-1g "* ]]; then
+  mkdir -p "$root/media"
+  truncate -s 1G "$root/media/large.bin" # sparse: served from memory, written for real
+fi
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events {}
+http {
+  access_log off;
+  include /etc/nginx/mime.types;
+  default_type application/octet-stream;
+  sendfile on;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:$port;
+    root $root;
+  }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+server_pid=$!
+ready() { curl -s -o /dev/null -f "http://127.0.0.1:$port/asset-1g.html"; }
+for _ in $(seq 50); do ready && break; sleep 0.1; done
+ready || { cat "$work/error.log" >&2; exit 1; }
+base="http://127.0.0.1:$port"
+
+# curl's list: the page as index.html, then every asset at its reference.
+curl_list() {
+  local name=$1
+  printf 'url = "%s/%s.html"\noutput = "index.html"\n' "$base" "$name"
+  while read -r ref; do
+    [ -n "$ref" ] && printf 'url = "%s/%s"\noutput = "%s"\n' "$base" "$ref" "$ref"
+  done < "$root/$name.refs"
+}
+
+# One timed run: wall seconds and peak resident KB on one line.
+timed() {
+  local out=$1; shift
+  local start end
+  rm -rf "$out"; mkdir -p "$out"
+  start=$(date +%s%N)
+  (cd "$out" && /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1) || true
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 )) $(tail -1 "$work/peak")"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+megabytes() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
+
+printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s |\n' work 'capture_bench s (peak MB)' 'curl s (peak MB)' 'ratio' 'wget s (peak MB)' 'ratio'
+printf '|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------------- -------------------------- ------------ -------------------------- ------------
+
+for name in $only; do
+  capture_only=()
+  [ "$name" = page-200m ] && capture_only=(--capture-only)
+  curl_list "$name" > "$work/$name.curl"
+  expected=$(( $(grep -c . "$root/$name.refs" || true) + 1 ))
+  url="$base/$name.html"
+  ours_cmd=("$bin/capture_bench" ${capture_only[@]+"${capture_only[@]}"} "$url" .)
+  curl_cmd=(curl -s --create-dirs --config "$work/$name.curl")
+  # For the large page wget fetches the page alone, as curl and the capture do.
+  if [ "$name" = page-200m ]; then wget_cmd=(wget -q -O index.html "$url")
+  else wget_cmd=(wget -p -q -nH "$url"); fi
+
+  ours_t=() ours_m=() curl_t=() curl_m=() wget_t=() wget_m=() ratio_c=() ratio_w=()
+  for i in $(seq 0 "$runs"); do # run 0 warms the caches and is not counted
+    read -r ot om < <(timed "$work/out-ours" "${ours_cmd[@]}")
+    if [ "$i" -eq 0 ]; then
+      got=$(find "$work/out-ours" -type f | wc -l)
+      [ "$got" -eq "$expected" ] || { echo "$name: capture_bench wrote $got files, $expected expected" >&2; exit 1; }
+    fi
+    rm -rf "$work/out-ours"
+    read -r ct cm < <(timed "$work/out-curl" "${curl_cmd[@]}")
+    rm -rf "$work/out-curl"
+    read -r wt wm < <(timed "$work/out-wget" "${wget_cmd[@]}")
+    rm -rf "$work/out-wget"
+    [ "$i" -eq 0 ] && continue
+    ours_t+=("$ot") ours_m+=("$om") curl_t+=("$ct") curl_m+=("$cm")
+    ratio_c+=("$(awk -v a="$ot" -v b="$ct" 'BEGIN { printf "%.4f", a / b }')")
+    wget_t+=("$wt") wget_m+=("$wm")
+    ratio_w+=("$(awk -v a="$ot" -v b="$wt" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  cell() { printf '%s (%s)' "$(seconds "$(printf '%s\n' "${!1}" | median)")" "$(megabytes "$(printf '%s\n' "${!2}" | median)")"; }
+  ratio() { printf '%.2f' "$(printf '%s\n' "${!1}" | median)"; }
+  printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s |\n' "$name" \
+    "$(cell 'ours_t[@]' 'ours_m[@]')" "$(cell 'curl_t[@]' 'curl_m[@]')" "$(ratio 'ratio_c[@]')" \
+    "$(cell 'wget_t[@]' 'wget_m[@]')" "$(ratio 'ratio_w[@]')"
+done

@@ -333,6 +333,26 @@ private slots:
         QCOMPARE(log.lines()[failed].name, std::string("DOWNLOAD-ERROR"));
     }
 
+    void aFolderRemovedBetweenItsAssetsIsMadeAgain()
+    {
+        // The folder goes while an asset of another folder is fetched, after
+        // the first asset in it was written: the next one there makes it again.
+        servePage("/page.html", imgTag("img/a.png") + imgTag("other/x.png") + imgTag("img/b.png"));
+        m_server.route("/img/a.png", TestHttpServer::withType("image/png", "a"));
+        const QString imgFolder = saved("img");
+        m_server.route("/other/x.png", [imgFolder](const TestHttpRequest &) {
+            QDir(imgFolder).removeRecursively();
+            return TestHttpServer::withType("image/png", "x");
+        });
+        m_server.route("/img/b.png", TestHttpServer::withType("image/png", "b"));
+        capture("/page.html");
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"success", "success", "success"}));
+        QCOMPARE(contentOf(saved("img/b.png")), QByteArray("b"));
+        QCOMPARE(contentOf(saved("other/x.png")), QByteArray("x"));
+    }
+
     void aSecondRunWritesEverythingAgain()
     {
         servePage("/page.html", imgTag("a.png"));

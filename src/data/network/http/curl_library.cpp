@@ -70,6 +70,7 @@ CurlLibrary CurlLibrary::bind(QLibrary &library)
     resolve(library, curl.global_init, "curl_global_init");
     resolve(library, curl.easy_init, "curl_easy_init");
     resolve(library, curl.easy_cleanup, "curl_easy_cleanup");
+    resolve(library, curl.easy_reset, "curl_easy_reset");
     resolve(library, curl.easy_setopt, "curl_easy_setopt");
     resolve(library, curl.easy_getinfo, "curl_easy_getinfo");
     resolve(library, curl.easy_strerror, "curl_easy_strerror");

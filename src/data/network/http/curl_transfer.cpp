@@ -9,6 +9,7 @@
 
 #include <QtGlobal>
 
+#include "data/network/http/curl_handle_pool.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "platform/part_file.h"
@@ -61,7 +62,7 @@ void makeRoom(std::string &body, std::size_t more, std::size_t limit)
 
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
                            std::chrono::milliseconds connectTimeout, std::chrono::milliseconds stallTimeout)
-    : m_handle(curl().easy_init())
+    : m_handle(CurlHandlePool::take())
     , m_rules(std::move(rules))
     , m_stallTimeout(stallTimeout)
     , m_lastActivity(std::chrono::steady_clock::now())
@@ -74,7 +75,7 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
         curl_slist *appended = curl().slist_append(tail, line.c_str());
         if (!appended) { // never a request with a header left out
             curl().slist_free_all(m_headers);
-            curl().easy_cleanup(m_handle);
+            CurlHandlePool::give(m_handle);
             throw std::bad_alloc();
         }
         if (!m_headers) m_headers = appended;
@@ -109,7 +110,8 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
 CurlTransfer::~CurlTransfer()
 {
     if (m_multi) m_multi->remove(*this);
-    curl().easy_cleanup(m_handle);
+    // Reset before the header list it points to is freed.
+    CurlHandlePool::give(m_handle);
     curl().slist_free_all(m_headers);
 }
 

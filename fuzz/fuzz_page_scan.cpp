@@ -3,7 +3,9 @@
 //
 // On short inputs the matches are compared with libstdc++'s ECMAScript
 // engine, run over the text decoded to code points; it backtracks, so it is
-// only given inputs short enough for its stack and time.
+// only given inputs short enough for its stack and time. On every input, the
+// raw bytes included (malformed UTF-8 too), they are compared with RE2
+// searching the pattern from match to match, the plain way to scan.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <re2/re2.h>
 
 #include "models/media_model.h"
 #include "support/fuzz_check.h"
@@ -93,6 +97,45 @@ void compareWithEcmaScript(std::string_view text, const std::vector<TagMatch> &m
                                             + std::to_string(index) + ", in " + visible(text));
 }
 
+// RE2's search for the pattern, from the end of each match to the next.
+std::vector<TagMatch> searchedWithRe2(std::string_view text)
+{
+    static const RE2 pattern("<(link|img|script)[^\\n\\r\\x{2028}\\x{2029}]*?(href|src|imagesrcset)=\"("
+                             "[^\\n\\r\\x{2028}\\x{2029}]*?)\"[^\\n\\r\\x{2028}\\x{2029}]*?>");
+    std::vector<TagMatch> out;
+    re2::StringPiece groups[4];
+    size_t position = 0;
+    while (position < text.size() && pattern.Match(text, position, text.size(), RE2::UNANCHORED, groups, 4)) {
+        TagMatch match;
+        for (size_t i = 0; i < 4; ++i) {
+            if (groups[i].data() != nullptr) match.groups[i] = std::string_view(groups[i].data(), groups[i].size());
+        }
+        out.push_back(match);
+        position = static_cast<size_t>(groups[0].data() + groups[0].size() - text.data());
+    }
+    return out;
+}
+
+void compareWithRe2(std::string_view text)
+{
+    std::vector<TagMatch> matches;
+    PageScanner::forEachMatch(text, [&](const TagMatch &match) { matches.push_back(match); });
+    const std::vector<TagMatch> expected = searchedWithRe2(text);
+    FUZZ_CHECK(matches.size() == expected.size(), "the scan found " + std::to_string(matches.size())
+                                                      + " matches, RE2 " + std::to_string(expected.size()) + ", in "
+                                                      + visible(text));
+    for (size_t index = 0; index < matches.size(); ++index) {
+        for (size_t group = 0; group < 4; ++group) {
+            const auto &want = expected[index].groups[group];
+            const auto &found = matches[index].groups[group];
+            FUZZ_CHECK(want.has_value() == found.has_value()
+                           && (!want || spanOf(text, *want) == spanOf(text, *found)),
+                       "group " + std::to_string(group) + " of match " + std::to_string(index)
+                           + " differs from RE2's in " + visible(text));
+        }
+    }
+}
+
 void checkMatch(std::string_view text, const TagMatch &match, size_t previousEnd)
 {
     FUZZ_CHECK(match.groups[0] && match.tag() && match.attribute() && match.value(),
@@ -147,6 +190,8 @@ void checkAsset(const TagMatch &match)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    compareWithRe2(std::string_view(reinterpret_cast<const char *>(data), size));
+
     // Pages reach the scan as valid UTF-8: undecodable bytes are replaced first.
     const std::string text = Utf8::withReplacement(std::string_view(reinterpret_cast<const char *>(data), size));
 

@@ -25,14 +25,7 @@ fi
 [ -d "$docs" ] || { echo "$docs is missing (apt-get install python3-doc)" >&2; exit 2; }
 [ -x "$bin/capture_bench" ] || { echo "build capture_bench first" >&2; exit 2; }
 
-work=$(mktemp -d)
-chmod 755 "$work" # nginx workers may run as another user
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/bench/loopback_site.sh"
 
 # The site: the documentation tree plus one page that references its files.
 root=$work/site
@@ -50,42 +43,8 @@ cp -rL "$docs/." "$root/"
 references=$(grep -oE '(src|href)="[^"]+"' "$root/reference.html" | sed -E 's/^(src|href)="(.*)"$/\2/')
 echo "page references $(echo "$references" | wc -l) files"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-if [ "$mode" = "--verify" ]; then
-  python3 -m http.server --bind 127.0.0.1 --directory "$root" "$port" >"$work/error.log" 2>&1 &
-  server_pid=$!
-else
-  # nginx in the foreground of its own process.
-  cat > "$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events {}
-http {
-  access_log off;
-  include /etc/nginx/mime.types;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$port;
-    root $root;
-  }
-}
-CONF
-  nginx -c "$work/nginx.conf" -p "$work" &
-  server_pid=$!
-fi
-ready() {
-  python3 - "$port" <<'PY'
-import sys, urllib.request
-try:
-    urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/reference.html", timeout=1).read()
-except Exception:
-    sys.exit(1)
-PY
-}
-for _ in $(seq 50); do ready && break; sleep 0.1; done
-ready || { cat "$work/error.log" >&2; exit 1; }
+if [ "$mode" = "--verify" ]; then serve_with_python "$root"; else serve_with_nginx "$root"; fi
+wait_until_served reference.html
 url="http://127.0.0.1:$port/reference.html"
 
 capture() { "$bin/capture_bench" "$url" "$1" 2>/dev/null; }
@@ -112,7 +71,6 @@ seconds() {
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ours=() theirs=()
 for i in $(seq "$runs"); do

@@ -28,14 +28,7 @@ pellmire_extra_packages=(nginx-light wget curl time python3)
 source "$here/scripts/ensure_packages.sh"
 [ -x "$bin/capture_bench" ] || { echo "build capture_bench first ($bin/capture_bench)" >&2; exit 2; }
 
-work=$(mktemp -d)
-chmod 755 "$work" # nginx workers may run as another user
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/bench/loopback_site.sh"
 
 free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [[ " $only " == *" asset-1g "* ]] && [ "$free_kb" -lt $((2300 * 1024)) ]; then
@@ -104,30 +97,8 @@ if [[ " $only " == *" asset-1g "* ]]; then
   truncate -s 1G "$root/media/large.bin" # sparse: served from memory, written for real
 fi
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat > "$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events {}
-http {
-  access_log off;
-  include /etc/nginx/mime.types;
-  default_type application/octet-stream;
-  sendfile on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$port;
-    root $root;
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-server_pid=$!
-ready() { curl -s -o /dev/null -f "http://127.0.0.1:$port/asset-1g.html"; }
-for _ in $(seq 50); do ready && break; sleep 0.1; done
-ready || { cat "$work/error.log" >&2; exit 1; }
+serve_with_nginx "$root"
+wait_until_served asset-1g.html
 base="http://127.0.0.1:$port"
 
 # curl's list: the page as index.html, then every asset at its reference.
@@ -149,7 +120,6 @@ timed() {
   end=$(date +%s%N)
   echo "$(( (end - start) / 1000 )) $(tail -1 "$work/peak")"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
 megabytes() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
 

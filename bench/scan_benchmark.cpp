@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "utils/page_scanner.h"
 #include "utils/utf8.h"
@@ -100,59 +102,41 @@ struct NodeRate {
     std::string trouble; // why there is no rate
 };
 
-std::string findOnPath(const char *name)
-{
-    const char *path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    for (size_t from = 0; from <= folders.size();) {
-        size_t to = folders.find(':', from);
-        if (to == std::string::npos) to = folders.size();
-        const std::string candidate = (to > from ? folders.substr(from, to - from) : ".") + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        from = to + 1;
-    }
-    return {};
-}
-
-bool writeFile(const std::string &path, std::string_view content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(content.data(), std::streamsize(content.size()));
-    return bool(out.flush());
-}
-
-// The page and the script go to a temporary folder, which is removed after.
+// The page and the script go to a temporary folder, removed after; node is
+// started directly, with no shell between.
 NodeRate nodeRate(const std::string &page, int runs)
 {
     NodeRate rate;
-    std::string node = findOnPath("node");
-    if (node.empty()) node = findOnPath("nodejs");
-    if (node.empty()) {
+    QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) node = QStandardPaths::findExecutable(QStringLiteral("nodejs"));
+    if (node.isEmpty()) {
         rate.trouble = "node is not on PATH";
         return rate;
     }
-    std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "pellmire-scan-XXXXXX").string();
-    if (error || ::mkdtemp(folder.data()) == nullptr) {
-        rate.trouble = "no temporary folder";
+    const QTemporaryDir folder;
+    const auto write = [&](const QString &name, std::string_view content) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly)
+            && file.write(content.data(), qint64(content.size())) == qint64(content.size());
+    };
+    if (!folder.isValid() || !write(QStringLiteral("page.html"), page)
+        || !write(QStringLiteral("scan_rate.js"), nodeScript)) {
+        rate.trouble = "cannot write the page and the script to a temporary folder";
         return rate;
     }
-    const std::string pagePath = folder + "/page.html";
-    const std::string scriptPath = folder + "/scan_rate.js";
-    if ((node + folder).find('\'') != std::string::npos) {
-        rate.trouble = "a quote in " + node + " or " + folder; // the command below quotes them
-    } else if (!writeFile(pagePath, page) || !writeFile(scriptPath, nodeScript)) {
-        rate.trouble = "cannot write to " + folder;
-    } else {
-        const std::string command = "'" + node + "' '" + scriptPath + "' '" + pagePath + "' " + std::to_string(runs);
-        if (FILE *output = ::popen(command.c_str(), "r")) {
-            if (std::fscanf(output, "%lf %ld", &rate.bytesPerSecond, &rate.listed) != 2) rate.bytesPerSecond = 0;
-            if (::pclose(output) != 0 || rate.bytesPerSecond <= 0) rate.trouble = "node failed: " + command;
-        } else {
-            rate.trouble = "cannot run " + node;
-        }
+    QProcess process;
+    process.start(node, {folder.filePath(QStringLiteral("scan_rate.js")), folder.filePath(QStringLiteral("page.html")),
+                         QString::number(runs)});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        rate.trouble = "node failed: " + process.errorString().toStdString();
+        return rate;
     }
-    std::filesystem::remove_all(folder, error);
+    const QList<QByteArray> fields = process.readAllStandardOutput().simplified().split(' ');
+    if (fields.size() == 2) {
+        rate.bytesPerSecond = fields[0].toDouble();
+        rate.listed = fields[1].toLong();
+    }
+    if (rate.bytesPerSecond <= 0) rate.trouble = "node printed no rate";
     return rate;
 }
 

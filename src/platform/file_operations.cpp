@@ -105,6 +105,13 @@ QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot
     co_return Utf8Path::text(real);
 }
 
+bool FileOperations::isFolder(const std::string &path)
+{
+    if (path.find('\0') != std::string::npos) return false;
+    std::error_code error;
+    return fs::symlink_status(Utf8Path::from(path), error).type() == fs::file_type::directory;
+}
+
 QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)
 {
     co_await NextTurn{};

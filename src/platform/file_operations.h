@@ -29,6 +29,10 @@ public:
     // "/" separates (and "\\" on Windows). Completes with the folder's real path.
     static QCoro::Task<std::string> createFolderWithin(std::string realRoot, std::string root, std::string relative);
 
+    // Whether the path names a folder itself, not a link to one; false for
+    // anything that cannot be read.
+    static bool isFolder(const std::string &path);
+
     // Writes the text (UTF-8) as the whole content of the file, on a later
     // turn of the event loop. The shared text is not copied.
     static QCoro::Task<> writeText(std::string path, std::shared_ptr<const std::string> text);

@@ -1,8 +1,6 @@
 #include "ui/screens/home/home_page_state.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 #include <unordered_map>
 
 #include <QPointer>
@@ -12,7 +10,6 @@
 #include "data/network/http/http_handler.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
-#include "platform/utf8_path.h"
 #include "ui/screens/headers/header_lines.h"
 #include "utils/page_scanner.h"
 #include "utils/target_path.h"
@@ -60,13 +57,6 @@ std::string reasonFor(const std::exception &error)
 // the run is made again for the next asset in it.
 using MadeFolders = std::unordered_map<std::string, std::string>;
 
-// Whether path is a folder itself, not a link to one.
-bool isFolder(const std::string &path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(Utf8Path::from(path), error).type() == std::filesystem::file_type::directory;
-}
-
 // Fetches one asset into its place under root and tells how it went. Touches
 // nothing but the file system, so it may outlive the state that started it.
 // root is the chosen folder; realRoot its real path when it could be found.
@@ -96,7 +86,7 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
         auto made = madeFolders->find(folderPart);
         // One look, without following links, that the folder made earlier is
         // still a folder: one removed or replaced since is made again.
-        if (made != madeFolders->end() && !isFolder(made->second)) made = madeFolders->end();
+        if (made != madeFolders->end() && !FileOperations::isFolder(made->second)) made = madeFolders->end();
         if (made == madeFolders->end()) {
             std::string created = co_await FileOperations::createFolderWithin(*realRoot, root, folderPart);
             made = madeFolders->insert_or_assign(folderPart, std::move(created)).first;

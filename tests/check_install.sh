@@ -55,7 +55,7 @@ done
 # The installed program, on an X server of its own: wait for its window (up
 # to 30 s), then read the window's class and icon.
 if [ -z "${DISPLAY:-}" ]; then
-  echo "no X display: run under xvfb-run"
+  echo "no X display: run under tests/with_xvfb.sh"
   exit 1
 fi
 "$prefix/bin/pellmire" 2>"$prefix/stderr.log" &

@@ -1,4 +1,4 @@
-// A real window on an X server (run under xvfb-run): the root started as the
+// A real window on an X server (run under tests/with_xvfb.sh): the root started as the
 // application starts it, checked once it is on screen.
 #include <memory>
 
@@ -26,7 +26,7 @@ private:
 void TestWindowGeometry::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("Needs an X server: run under xvfb-run");
+        QSKIP("Needs an X server: run under tests/with_xvfb.sh");
 }
 
 void TestWindowGeometry::hiddenUntilReadyThenFixedAndPlaced()

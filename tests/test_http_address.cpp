@@ -100,6 +100,28 @@ private slots:
         QCOMPARE(QString::fromStdString(parsed.text()), address);
         QCOMPARE(QString::fromStdString(HttpAddress::redacted(parsed.text())), shown);
     }
+
+    // The normal form reads back as itself, also where the host was written
+    // with escapes and only reads as a number once decoded.
+    void normalFormReadsBackAsItself_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("escaped digit as host") << "//%33" << "http://0.0.0.3/";
+        QTest::newRow("escaped dotted number") << "//%31%32%37.0.0.1:8080/a.png" << "http://127.0.0.1:8080/a.png";
+        QTest::newRow("escaped letters") << "//%61%62.example/x" << "http://ab.example/x";
+        QTest::newRow("plain path") << "img/a.png" << "http://127.0.0.1/docs/img/a.png";
+    }
+
+    void normalFormReadsBackAsItself()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, normal);
+        const HttpAddress page = HttpAddress::parse("http://127.0.0.1/docs/index.html");
+        const HttpAddress resolved = page.resolve(reference.toStdString());
+        QCOMPARE(QString::fromStdString(resolved.text()), normal);
+        QCOMPARE(QString::fromStdString(HttpAddress::parse(resolved.text()).text()), normal);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpAddress)

@@ -16,10 +16,26 @@ Paths:
     /self.html        a page that links its own saved name, index.html
     /nul.html         a page whose image reference holds a NUL byte
     /tiny.png         a few bytes
+    /drip-head.html   a status line, then one header line every DRIP seconds
+    /drip-body.html   a page whose body comes one byte every DRIP seconds
+    /drip-103.html    one "103 Early Hints" answer every DRIP seconds, for ever
+    /drip-asset.html  a page whose one image, drip.bin, comes a byte every DRIP seconds
+    /json120m.html    a 120 MiB JSON list of empty texts, served as text (200)
+    /404-40m.html     a 404 whose body is 40 MiB of text
+    /bomb-asset.html  a page whose one image, bomb.bin, is 1 GiB of zeros gzipped
+    /endless-asset.html  a page whose one image, endless.bin, never ends
+    /long-name.html   a page whose one image has a 300-character name
+
+DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
+import gzip
+import os
 import socket
 import sys
 import threading
+import time
+
+DRIP = float(os.environ.get("PELLMIRE_DRIP_SECONDS", "50"))
 
 CHUNK = b"\0" * (1 << 20)
 
@@ -41,8 +57,59 @@ def send_whole(conn, status, content_type, body):
     conn.sendall(body)
 
 
+def gzip_bomb():
+    """1 GiB of zeros, gzipped once per process (about 1 MB)."""
+    if not hasattr(gzip_bomb, "body"):
+        packer = gzip.compressobj(9, wbits=31)
+        parts = [packer.compress(CHUNK) for _ in range(1024)]
+        parts.append(packer.flush())
+        gzip_bomb.body = b"".join(parts)
+    return gzip_bomb.body
+
+
+def drip(conn, data):
+    for i in range(len(data)):
+        conn.sendall(data[i:i + 1])
+        time.sleep(DRIP)
+
+
 def answer(conn, path):
-    if path == "/silent.html":
+    if path == "/drip-head.html":
+        conn.sendall(b"HTTP/1.1 200 OK\r\n")
+        while True:
+            conn.sendall(b"X-Slow: 1\r\n")
+            time.sleep(DRIP)
+    elif path == "/drip-103.html":
+        while True:
+            conn.sendall(b"HTTP/1.1 103 Early Hints\r\nLink: </tiny.png>; rel=preload\r\n\r\n")
+            time.sleep(DRIP)
+    elif path in ("/drip-body.html", "/drip.bin"):
+        body = page(b'<img src="tiny.png">')
+        send_head(conn, b"200 OK", b"text/html", len(body))
+        drip(conn, body)
+    elif path == "/drip-asset.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="drip.bin">'))
+    elif path == "/json120m.html":
+        body = b"[" + b'"",' * (40 * 1024 * 1024) + b'""]'
+        send_whole(conn, b"200 OK", b"text/plain", body)
+    elif path == "/404-40m.html":
+        line = b"<p>" + b"gone " * 190 + b"</p>\n"  # 1 KiB
+        send_whole(conn, b"404 Not Found", b"text/html", line * (40 * 1024))
+    elif path == "/bomb-asset.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="bomb.bin">'))
+    elif path == "/bomb.bin":
+        body = gzip_bomb()
+        send_head(conn, b"200 OK", b"application/octet-stream", len(body), b"Content-Encoding: gzip\r\n")
+        conn.sendall(body)
+    elif path == "/endless-asset.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="endless.bin">'))
+    elif path == "/endless.bin":
+        send_head(conn, b"200 OK", b"application/octet-stream")
+        while True:
+            conn.sendall(CHUNK)
+    elif path == "/long-name.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="' + b"n" * 296 + b'.png">'))
+    elif path == "/silent.html":
         threading.Event().wait()  # holds the connection open for good
     elif path == "/big.bin":
         size = 1 << 30

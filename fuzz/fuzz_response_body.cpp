@@ -1,6 +1,7 @@
 // A received body turned into the data of a response, the JSON decoding under
-// it and the text form of what comes out. The body is either the input as it
-// is or a bracket pattern of the input's choosing repeated deep, so that the
+// it, the shape told without building (which must agree with a full parse)
+// and the text form of what comes out. The body is either the input as it is
+// or a bracket pattern of the input's choosing repeated deep, so that the
 // depth limit is met from both sides.
 
 #include <algorithm>
@@ -103,6 +104,30 @@ std::optional<Value> expectedDecoding(std::string_view text)
     return parsed;
 }
 
+// The shape a full parse gives: that of the decoded value, or notJson.
+JsonShape shapeOfDecoded(const std::optional<Value> &decoded)
+{
+    if (!decoded) return JsonShape::notJson;
+    switch (decoded->type()) {
+    case Value::value_t::string: return JsonShape::string;
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+    case Value::value_t::number_float: return JsonShape::number;
+    case Value::value_t::boolean: return JsonShape::boolean;
+    case Value::value_t::null: return JsonShape::null;
+    case Value::value_t::array: return JsonShape::array;
+    case Value::value_t::object: return JsonShape::object;
+    case Value::value_t::binary:
+    case Value::value_t::discarded: break;
+    }
+    return JsonShape::notJson;
+}
+
+bool isContainer(JsonShape shape)
+{
+    return shape == JsonShape::array || shape == JsonShape::object;
+}
+
 std::string briefly(std::string_view text)
 {
     constexpr size_t shown = 300;
@@ -162,6 +187,7 @@ void checkTextForm(const Value &value, std::uint64_t limitSeed, std::uint8_t lim
 struct Body {
     std::string bytes;
     std::string contentType;
+    ResponseBody::JsonDecoded json = ResponseBody::JsonDecoded::all;
     std::uint64_t limitSeed = 0;
     std::uint8_t limitKind = 0;
 };
@@ -184,6 +210,8 @@ Body bodyFrom(FuzzedDataProvider &provider)
     Body body;
     const bool deep = provider.ConsumeBool();
     const std::uint8_t typeChoice = provider.ConsumeIntegral<std::uint8_t>();
+    body.json = provider.PickValueInArray({ResponseBody::JsonDecoded::none, ResponseBody::JsonDecoded::scalars,
+                                           ResponseBody::JsonDecoded::all});
     body.limitKind = provider.ConsumeIntegral<std::uint8_t>();
     body.limitSeed = provider.ConsumeIntegral<std::uint64_t>();
     constexpr size_t known = std::size(contentTypes);
@@ -226,6 +254,12 @@ Body bodyFrom(FuzzedDataProvider &provider)
 void checkDecoding(std::string_view text, const std::optional<Value> &expected, const Body &body,
                    const std::string &about)
 {
+    // The pass that builds nothing tells what the full parse builds.
+    const JsonShape shape = JsonDecoding::shapeOf(text);
+    FUZZ_CHECK(shape == shapeOfDecoded(expected), "shape " + std::string(JsonDecoding::nameOf(shape)) + ", parse "
+                                                      + std::string(JsonDecoding::nameOf(shapeOfDecoded(expected)))
+                                                      + "; " + about);
+
     const std::optional<Value> decoded = JsonDecoding::decode(text);
     FUZZ_CHECK(decoded.has_value() == expected.has_value(),
                std::string(expected ? "not decoded" : "decoded") + "; " + about);
@@ -240,7 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
     FuzzedDataProvider provider(data, size);
     const Body body = bodyFrom(provider);
-    const std::string about = "body " + briefly(body.bytes) + ", type " + FuzzCheck::visible(body.contentType);
+    const char *const decodedNames[] = {"none", "scalars", "all"};
+    const std::string about = "body " + briefly(body.bytes) + ", type " + FuzzCheck::visible(body.contentType)
+                              + ", JSON decoded " + decodedNames[static_cast<int>(body.json)];
 
     const bool json = namesJson(body.contentType);
     FUZZ_CHECK(ResponseBody::isJsonType(body.contentType) == json,
@@ -248,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 
     // Byte form: the body itself, whatever it holds.
     {
-        const ResponseBody::Transformed bytes = ResponseBody::transform(body.bytes, ResponseForm::bytes, body.contentType);
+        const ResponseBody::Transformed bytes = ResponseBody::transform(body.bytes, ResponseForm::bytes, body.contentType, body.json);
         FUZZ_CHECK(bytes.data.is_binary(), "byte form is not a byte array; " + about);
         const auto &array = bytes.data.get_binary();
         FUZZ_CHECK(array.size() == body.bytes.size()
@@ -262,14 +298,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     const bool valid = Utf8::isValid(body.bytes);
     const std::string text = Utf8::withReplacement(body.bytes);
     const std::optional<Value> decodedText = expectedDecoding(text);
-    const ResponseBody::Transformed plain = ResponseBody::transform(body.bytes, ResponseForm::plain, body.contentType);
+    const ResponseBody::Transformed plain =
+        ResponseBody::transform(body.bytes, ResponseForm::plain, body.contentType, body.json);
+    // Decoded: a JSON body in a JSON type, unless it was cut, or is a list or a
+    // map that is not to be built. Anything else stays text.
+    const bool decodes = json && decodedText && body.json != ResponseBody::JsonDecoded::none
+                         && (body.json == ResponseBody::JsonDecoded::all || !isContainer(shapeOfDecoded(decodedText)));
     if (body.bytes.empty()) {
         FUZZ_CHECK(plain.data.is_null(), "empty body gave data; " + about);
         FUZZ_CHECK(plain.undecodedBody.empty(), about);
     } else {
         FUZZ_CHECK(plain.undecodedBody == (valid ? std::string() : body.bytes),
                    "undecoded body " + briefly(plain.undecodedBody) + "; " + about);
-        if (json && decodedText) {
+        if (decodes) {
             checkSame(plain.data, *decodedText, "decoded JSON; " + about);
         } else {
             FUZZ_CHECK(plain.data.is_string(), "data is not the text; " + about);

@@ -285,12 +285,14 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("expectedJson");
         QTest::newRow("html is text") << QByteArray("text/html") << QByteArray("<p>") << QByteArray(R"("<p>")");
-        QTest::newRow("json map") << QByteArray("application/json") << QByteArray(R"({"a":1})")
-                                  << QByteArray(R"({"a":1})");
-        QTest::newRow("json with parameters") << QByteArray("text/json; charset=utf-8") << QByteArray("[1,2]")
-                                              << QByteArray("[1,2]");
-        QTest::newRow("+json subtype") << QByteArray("application/problem+json") << QByteArray(R"({"b":true})")
-                                       << QByteArray(R"({"b":true})");
+        // An accepted JSON list or map may be a page of any size: it stays the
+        // text it came as and is never built. Scalars and texts are decoded.
+        QTest::newRow("json map stays text") << QByteArray("application/json") << QByteArray(R"({"a":1})")
+                                             << QByteArray("\"{\\\"a\\\":1}\"");
+        QTest::newRow("json list stays text") << QByteArray("text/json; charset=utf-8") << QByteArray("[1,2]")
+                                              << QByteArray(R"("[1,2]")");
+        QTest::newRow("json text is decoded") << QByteArray("application/problem+json") << QByteArray(R"("b")")
+                                              << QByteArray(R"("b")");
         QTest::newRow("JSON type in capitals") << QByteArray("Application/JSON") << QByteArray("3")
                                                << QByteArray("3");
         QTest::newRow("digits as text stay text") << QByteArray("text/plain") << QByteArray("123")

@@ -6,6 +6,7 @@
 #include "data/network/http/http_handler.h"
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/http_service.h"
+#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "utils/http_logger.h"
 #include "support/await_task.h"
@@ -25,6 +26,8 @@ HttpResponse responseWith(int status, const char *message, Value data)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(JsonShape)
 
 class TestHttpHandler : public QObject {
     Q_OBJECT
@@ -60,18 +63,28 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("expectedJson");
+        QTest::addColumn<JsonShape>("shape");
         QTest::newRow("html page unchanged") << QByteArray("text/html") << QByteArray("<html>x</html>")
-                                             << QByteArray(R"("<html>x</html>")");
+                                             << QByteArray(R"("<html>x</html>")") << JsonShape::notJson;
         QTest::newRow("digits become a number") << QByteArray("text/plain") << QByteArray("123")
-                                                << QByteArray("123");
+                                                << QByteArray("123") << JsonShape::number;
         QTest::newRow("quoted text becomes text") << QByteArray("text/plain") << QByteArray(R"("abc")")
-                                                  << QByteArray(R"("abc")");
-        QTest::newRow("empty body is absent") << QByteArray("text/html") << QByteArray() << QByteArray("null");
-        QTest::newRow("json map comes back equal") << QByteArray("application/json")
-                                                   << QByteArray(R"({"a":[1,2],"b":"c"})")
-                                                   << QByteArray(R"({"a":[1,2],"b":"c"})");
-        QTest::newRow("json list of texts comes back as its text form")
-            << QByteArray("application/json") << QByteArray(R"(["a","b"])") << QByteArray(R"("[a, b]")");
+                                                  << QByteArray(R"("abc")") << JsonShape::string;
+        QTest::newRow("empty body is absent") << QByteArray("text/html") << QByteArray() << QByteArray("null")
+                                              << JsonShape::null;
+        QTest::newRow("truth value served as JSON") << QByteArray("application/json") << QByteArray("true")
+                                                    << QByteArray("true") << JsonShape::boolean;
+        // Lists and maps are told by their shape and never built.
+        QTest::newRow("json map is told, not built") << QByteArray("application/json")
+                                                     << QByteArray(R"({"a":[1,2],"b":"c"})") << QByteArray("null")
+                                                     << JsonShape::object;
+        QTest::newRow("json list of texts is told, not built")
+            << QByteArray("application/json") << QByteArray(R"(["a","b"])") << QByteArray("null") << JsonShape::array;
+        QTest::newRow("json list served as text is told, not built")
+            << QByteArray("text/plain") << QByteArray("[1, 2]") << QByteArray("null") << JsonShape::array;
+        QTest::newRow("json list nested too deep is text")
+            << QByteArray("application/json") << QByteArray(600, '[') + QByteArray(600, ']')
+            << QByteArray("\"" + QByteArray(600, '[') + QByteArray(600, ']') + "\"") << JsonShape::notJson;
     }
 
     void pageValueFollowsTheDecodingRule()
@@ -79,9 +92,11 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, expectedJson);
+        QFETCH(JsonShape, shape);
         m_server.route("/page", TestHttpServer::withType(contentType, body));
         const WebsiteContent page = awaitTask(HttpHandler::getWebsiteContent(m_server.url("/page").toStdString()));
         QCOMPARE(QByteArray::fromStdString(page.content.dump()), expectedJson);
+        QCOMPARE(page.shape, shape);
         QVERIFY(page.undecodedBody.empty());
         QCOMPARE(page.address, m_server.url("/page").toStdString());
     }
@@ -187,7 +202,15 @@ private slots:
         }
         QCOMPARE(log.messages(), (std::vector<std::string>{"Error: null , 404", "Error: null , 200"}));
 
-        QVERIFY(resolveResponse(responseWith(300, "Multiple Choices", "[1, 2]")) == Value({1, 2}));
+        const ResolvedContent list = resolveResponse(responseWith(300, "Multiple Choices", "[1, 2]"));
+        QVERIFY(list.value.is_null());
+        QCOMPARE(list.shape, JsonShape::array);
+        const ResolvedContent map = resolveResponse(responseWith(200, "OK", Value{{"a", 1}}));
+        QVERIFY(map.value.is_null());
+        QCOMPARE(map.shape, JsonShape::object);
+        const ResolvedContent text = resolveResponse(responseWith(200, "OK", "\"[1, 2]\""));
+        QVERIFY(text.value == Value("[1, 2]"));
+        QCOMPARE(text.shape, JsonShape::string);
         QVERIFY(resolveDownload(responseWith(200, "OK", Value::binary({}))));
     }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -341,6 +342,93 @@ private slots:
                                          + reason.toStdString(),
                                      address)
                                + linesOf(bodyLines) + Lines{rule(), ""});
+    }
+
+    // A refused body is kept only up to the client's cap (64 KiB): what was
+    // kept is printed as any body, a JSON one as the text it is once cut,
+    // then one line tells what is not shown. A body of the cap is whole.
+    void cutRefusedBodiesEndWithWhatIsNotShown_data()
+    {
+        QTest::addColumn<bool>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<QString>("lastLine"); // after the body; empty when the body is whole
+
+        const int cap = 64 << 10;
+        QByteArray text;
+        while (text.size() < (1 << 20)) text += "<p>" + QByteArray::number(text.size()) + " of a long error page</p>";
+        QByteArray json = "[";
+        while (json.size() < (1 << 20)) json += "\"" + QByteArray::number(json.size()) + "\",";
+        json += "\"end\"]";
+        const auto notShown = [&](const QByteArray &body) {
+            return QStringLiteral("\u2551 \u2026 %1 more bytes not shown").arg(body.size() - cap);
+        };
+        const QString notRead = QStringLiteral("\u2551 \u2026 the rest was not read and is not shown");
+
+        QTest::newRow("404 text page") << false << QByteArray("text/html") << text << true << notShown(text);
+        QTest::newRow("404 JSON page") << false << QByteArray("application/json") << json << true << notShown(json);
+        QTest::newRow("404 page of unknown length") << false << QByteArray("text/html") << text << false << notRead;
+        QTest::newRow("404 asset") << true << QByteArray("image/png") << text.left(cap + 1) << true
+                                   << notShown(text.left(cap + 1));
+        QTest::newRow("404 page of exactly the cap") << false << QByteArray("text/html") << text.left(cap) << true
+                                                     << QString();
+    }
+
+    void cutRefusedBodiesEndWithWhatIsNotShown()
+    {
+        QFETCH(bool, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, announced);
+        QFETCH(QString, lastLine);
+        TestHttpReply reply = TestHttpServer::withType(contentType, body, 404, "Not Found");
+        reply.noContentLength = !announced;
+        m_server.route("/refused", reply);
+
+        HttpClient client;
+        HttpRequest request;
+        request.address = m_server.url("/refused").toStdString();
+        request.responseForm = bytes ? ResponseForm::bytes : ResponseForm::plain;
+        request.followRedirects = !bytes;
+        RecordingLog log;
+        QVERIFY(failureOf<HttpFailure>(loggedClient(client)->send(request)));
+
+        const size_t kept = std::min<size_t>(size_t(body.size()), client.limits().maxRefusedBodyBytes);
+        const std::string shown = body.left(qsizetype(kept)).toStdString();
+        Lines bodyLines{"\xE2\x95\x94 badResponse"};
+        if (bytes) {
+            bodyLines.push_back("\xE2\x95\x91    [");
+            for (size_t i = 0; i < kept; ++i) {
+                bodyLines.push_back("\xE2\x95\x91" + spaces(13)
+                                    + std::to_string(static_cast<unsigned char>(shown[i])) + (i + 1 < kept ? "," : ""));
+            }
+            bodyLines.push_back("\xE2\x95\x91    ]");
+        } else {
+            for (size_t at = 0; at < kept; at += 90) bodyLines.push_back("\xE2\x95\x91 " + shown.substr(at, 90));
+        }
+        if (!lastLine.isEmpty()) bodyLines.push_back(lastLine.toStdString());
+        const std::string address = request.address;
+        COMPARE_LINES(log, requestLines(address, settingRows("null", bytes ? "bytes" : "plain", !bytes))
+                               + box("HttpError \xE2\x95\x91 Status: 404 Not Found", address) + bodyLines
+                               + Lines{rule(), ""});
+
+        // Counted apart from the lines above: no more of the body than the cap,
+        // and one line besides.
+        const Lines messages = log.messages();
+        const auto kind = std::find(messages.begin(), messages.end(), "\xE2\x95\x94 badResponse");
+        QVERIFY(kind != messages.end());
+        const size_t after = size_t(messages.end() - kind) - 1;
+        const size_t bodyLineCount = bytes ? kept + 2 : (kept + 89) / 90;
+        QCOMPARE(after, bodyLineCount + (lastLine.isEmpty() ? 0 : 1) + 2);
+        size_t textBytes = 0;
+        if (!bytes) {
+            for (auto line = kind + 1; line != kind + 1 + std::ptrdiff_t(bodyLineCount); ++line) {
+                textBytes += line->size() - std::string("\xE2\x95\x91 ").size();
+            }
+            QCOMPARE(textBytes, kept);
+        }
+        QVERIFY(kept <= size_t(64) << 10);
     }
 
     void failuresWithoutResponseShowOnlyTheirBox_data()

@@ -195,12 +195,27 @@ private slots:
         QTest::newRow("page is a JSON object")
             << QByteArray("/object") << TestHttpServer::withType("application/json", "{\"img\":\"<img src=\\\"a.png\\\">\"}")
             << "not text" << "The page content is not text but JSON object";
+        // A JSON list or map is told by its shape, never built, however it is served.
+        QTest::newRow("page is a JSON list served as JSON")
+            << QByteArray("/list.json") << TestHttpServer::withType("application/json", "[\"<img src='a.png'>\", \"b\"]")
+            << "not text" << "The page content is not text but JSON array";
+        QTest::newRow("page is a JSON list served as text")
+            << QByteArray("/list.txt") << TestHttpServer::withType("text/plain", "[{\"a\": 1}, 2]") << "not text"
+            << "The page content is not text but JSON array";
+        QTest::newRow("page is a JSON truth value") << QByteArray("/true") << TestHttpServer::withType("text/plain", "true")
+                                                   << "not text" << "The page content is not text but JSON boolean";
         QTest::newRow("page is empty") << QByteArray("/empty") << TestHttpServer::html(QByteArray()) << "not text"
                                        << "The page content is not text but JSON null";
         // Nested too deep to be read as JSON: printed as the text it is.
         QTest::newRow("deep JSON error body")
             << QByteArray("/deep404") << TestHttpServer::withType("application/json", nested(30000), 404)
             << "║ [[[[[[[[" << "The page answered 404 Not Found";
+        // Past the 64 KiB kept of a refused body: the rest is neither read nor printed.
+        QTest::newRow("large JSON error body")
+            << QByteArray("/large404")
+            << TestHttpServer::withType("application/json", "[" + QByteArray(200 << 10, '1') + "]", 404)
+            << QStringLiteral("\u2551 \u2026 %1 more bytes not shown").arg((200 << 10) + 2 - (64 << 10))
+            << "The page answered 404 Not Found";
         TestHttpReply silent;
         silent.neverAnswer = true;
         QTest::newRow("server never answers") << QByteArray("/silent") << silent << "No answer from the server"

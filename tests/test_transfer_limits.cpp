@@ -198,21 +198,80 @@ private slots:
         QCOMPARE(contentOf(target), QByteArray("the earlier file"));
     }
 
+    void refusedBodyIsKeptOnlyUpToItsLimit_data()
+    {
+        QTest::addColumn<bool>("asset"); // bytes for a file, or a page in the plain form
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("notKept"); // -1: not known
+        const int cap = 64 << 10;
+        QTest::newRow("asset") << true << QByteArray("text/html") << (200 << 10) << true << cap
+                               << qint64((200 << 10) - cap);
+        QTest::newRow("page") << false << QByteArray("text/html") << (200 << 10) << true << cap
+                              << qint64((200 << 10) - cap);
+        QTest::newRow("page without a length") << false << QByteArray("text/html") << (200 << 10) << false << cap
+                                               << qint64(-1);
+        QTest::newRow("JSON page stays text") << false << QByteArray("application/json") << (200 << 10) << true
+                                              << cap << qint64((200 << 10) - cap);
+        // The announced length is that of the encoded body, longer than what
+        // is kept yet not the body's own.
+        QTest::newRow("deflated page") << false << QByteArray("deflate") << (600 << 10) << true << cap << qint64(-1);
+        QTest::newRow("page of exactly the limit is whole") << false << QByteArray("text/html") << cap << true << cap
+                                                            << qint64(-1);
+    }
+
     void refusedBodyIsKeptOnlyUpToItsLimit()
     {
+        QFETCH(bool, asset);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, bodySize);
+        QFETCH(bool, announced);
+        QFETCH(int, kept);
+        QFETCH(qint64, notKept);
         QTemporaryDir folder;
-        m_server.route("/missing.png", TestHttpServer::html(QByteArray(200 << 10, 'n'), 404));
+        // A JSON list, so that a cut one is seen to stay text, of numbers
+        // that do not compress much.
+        QByteArray body(bodySize, ',');
+        quint32 seed = 1;
+        for (qsizetype i = 1; i < body.size() - 1; i += 2) {
+            seed = seed * 1103515245 + 12345;
+            body[i] = char('1' + (seed >> 16) % 9);
+        }
+        body.front() = '[';
+        body[body.size() - 2] = '1';
+        body.back() = ']';
+        const bool deflate = contentType == "deflate";
+        TestHttpReply reply = TestHttpServer::withType(deflate ? "application/json" : contentType,
+                                                       deflate ? deflated(body) : body, 404);
+        if (deflate) {
+            reply.headers.emplaceBack("Content-Encoding", "deflate");
+            QVERIFY(deflated(body).size() > kept);
+        }
+        reply.noContentLength = !announced;
+        m_server.route("/missing", reply);
         HttpClient client;
         client.setLimits(ShortLimits::values());
-        HttpRequest request = get(m_server.url("/missing.png"));
-        request.responseForm = ResponseForm::bytes;
-        request.saveBodyTo = folder.filePath("missing.png").toStdString();
-        request.followRedirects = false;
+        HttpRequest request = get(m_server.url("/missing"));
+        if (asset) {
+            request.responseForm = ResponseForm::bytes;
+            request.saveBodyTo = folder.filePath("missing.png").toStdString();
+            request.followRedirects = false;
+        }
         const auto failure = failureOf<HttpFailure>(client.send(request));
         QVERIFY(failure);
         QVERIFY(failure->isRefusedStatus());
-        QCOMPARE(failure->response()->statusCode, 404);
-        QCOMPARE(failure->response()->data.get_binary().size(), size_t(64) << 10);
+        const HttpResponse &response = *failure->response();
+        QCOMPARE(response.statusCode, 404);
+        QVERIFY(asset ? response.data.is_binary() : response.data.is_string());
+        const QByteArray data = asset ? QByteArray(reinterpret_cast<const char *>(response.data.get_binary().data()),
+                                                   qsizetype(response.data.get_binary().size()))
+                                      : QByteArray::fromStdString(response.data.get_ref<const std::string &>());
+        QCOMPARE(data, body.left(kept));
+        QCOMPARE(response.bodyCut, kept < bodySize);
+        QCOMPARE(response.bytesNotKept.has_value(), notKept >= 0);
+        if (notKept >= 0) QCOMPARE(qint64(*response.bytesNotKept), notKept);
         QVERIFY(entriesOf(folder.path()).isEmpty());
     }
 };

@@ -5,12 +5,32 @@
 
 #include "models/value.h"
 
+// What a text is when read as JSON, told without building it.
+enum class JsonShape {
+    notJson, // not JSON, or lists and maps nested deeper than JsonDecoding::maxDepth
+    string,
+    number,
+    boolean,
+    null,
+    array,
+    object,
+};
+
 // Decodes JSON text from outside: anything nested deeper than maxDepth is not
 // decoded, so that no later step (text forms, copies, the request log) has to
 // go deeper than that.
 namespace JsonDecoding {
 
 inline constexpr int maxDepth = 512;
+
+// One validating pass over the text that builds nothing: its shape as JSON,
+// or notJson when the text is not JSON or nests lists and maps more than
+// maxDepth deep. Takes no more memory than the longest text or number in it.
+JsonShape shapeOf(std::string_view text);
+
+// The name of a JSON shape as the decoded value names its type ("array",
+// "object", "number", ...); "not JSON" for notJson.
+std::string_view nameOf(JsonShape shape);
 
 // The decoded value, or nothing when the text is not JSON or nests lists and
 // maps more than maxDepth deep.

@@ -189,9 +189,10 @@ void PrettyHttpLogger::onError(const HttpFailure &failure)
             const std::string message = response ? response->statusMessage : "null";
             const std::string address = response ? addressOf(response->request) : "null";
             printBoxed("HttpError ║ Status: " + status + " " + message, address);
-            if (response && !response->data.is_null()) {
+            if (response && (!response->data.is_null() || response->bodyCut)) {
                 writeLine("╔ " + std::string(httpFailureKindName(failure.kind())));
                 printResponse(*response);
+                if (response->bodyCut) printBodyCut(*response);
             }
             printLine();
             writeLine("");
@@ -294,6 +295,12 @@ void PrettyHttpLogger::printResponse(const HttpResponse &response) const
     } else {
         printBlock(ValueText::of(data));
     }
+}
+
+void PrettyHttpLogger::printBodyCut(const HttpResponse &response) const
+{
+    if (response.bytesNotKept) writeLine("║ … " + std::to_string(*response.bytesNotKept) + " more bytes not shown");
+    else writeLine("║ … the rest was not read and is not shown");
 }
 
 void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListItem, bool isLast) const

@@ -15,6 +15,8 @@
 // character, so a piece that would end inside a surrogate pair ends before it.
 // Request bodies, response headers and the bodies of accepted responses are
 // never printed; credential headers and the password of an address are masked.
+// A refused body that the client cut short is printed as far as it was kept,
+// then one line tells how many bytes are not shown.
 class PrettyHttpLogger : public HttpInterceptor {
 public:
     PrettyHttpLogger() = default;
@@ -39,6 +41,8 @@ private:
     bool canFlattenMap(const Value &map) const;
     bool canFlattenList(const Value &list) const;
     void printResponse(const HttpResponse &response) const;
+    // The line after a body cut short: how much of it is not shown.
+    void printBodyCut(const HttpResponse &response) const;
     void printPrettyMap(const Value &map, int tabs = initialTab, bool isListItem = false, bool isLast = false) const;
     void printList(const Value &list, int tabs = initialTab) const;
 };

@@ -5,7 +5,7 @@
 
 // The client's guards shortened for the lifetime of the object, so that tests
 // of stalls and large bodies take moments: 300 ms to connect, 250 ms without a
-// byte, 1 MiB for a page, 64 KiB kept of a refused asset.
+// byte, 1 MiB for a page, 64 KiB kept of a refused body (as in the client).
 class ShortLimits {
 public:
     explicit ShortLimits(HttpClient &client = HttpService::client())

@@ -13,6 +13,7 @@
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "platform/part_file.h"
+#include "utils/ascii.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -176,8 +177,8 @@ void CurlTransfer::chooseStore()
         m_store = Store::file;
     } else {
         m_store = Store::memory;
-        // A refused answer to a request for a file is kept only in part.
-        const bool refused = !m_rules.fileTarget.empty();
+        // A refused answer is kept only in part: its body is only ever printed.
+        const bool refused = m_rules.accepts && !m_rules.accepts(static_cast<int>(statusCode()));
         m_memoryLimit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
         m_pastLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
         curl_off_t announced = -1;
@@ -188,6 +189,16 @@ void CurlTransfer::chooseStore()
             adviseLargePages(m_body);
         }
     }
+}
+
+std::optional<std::uint64_t> CurlTransfer::announcedBodySize() const
+{
+    curl_off_t announced = -1;
+    if (m_contentEncoded || curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK
+        || announced < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(announced);
 }
 
 std::unique_ptr<PartFile> CurlTransfer::takeFile()
@@ -266,6 +277,12 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         } catch (const std::bad_alloc &) {
             return transfer->stopWith(TransferStop::outOfMemory);
         }
+        transfer->m_contentEncoded = false; // a new answer, with headers of its own
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos
+               && Ascii::equalsIgnoringCase(Ascii::trimmed(line.substr(0, colon)), "content-encoding")) {
+        // The announced length is then that of the encoded body, not of what is kept.
+        const std::string_view coding = Ascii::trimmed(line.substr(colon + 1));
+        if (!coding.empty() && !Ascii::equalsIgnoringCase(coding, "identity")) transfer->m_contentEncoded = true;
     }
     return size * count;
 }

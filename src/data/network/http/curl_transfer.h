@@ -3,7 +3,9 @@
 #include <chrono>
 #include <coroutine>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,11 @@ struct BodyRules {
     // Most bytes held in memory; one more ends the transfer (bodyTooLarge).
     std::size_t memoryLimit = 0;
     // When set, an accepted body is streamed into a part file for this target
-    // instead of memory; a refused one is kept in memory up to refusedLimit
-    // bytes, and the transfer ends there (bodyCut).
+    // instead of memory.
     std::string fileTarget;
     std::function<bool(int status)> accepts;
+    // A refused body is kept in memory up to this many bytes, whatever the
+    // request, and the transfer ends there (bodyCut).
     std::size_t refusedLimit = 0;
     // A redirect answer that names where to go keeps no body.
     bool skipRedirectBodies = false;
@@ -73,6 +76,10 @@ public:
     // A redirect status (301, 302, 303, 307, 308) that names where to go.
     bool isRedirect() const;
     std::size_t bodySize() const { return m_bodySize; }
+    // The body's length as the answer announced it (Content-Length), when it
+    // did and the body came without a content encoding, so that the length is
+    // that of the bytes received; nothing otherwise.
+    std::optional<std::uint64_t> announcedBodySize() const;
 
     // Decides where the body goes if no byte of it came: an accepted empty
     // body still makes an (empty) part file. Fails as the part file does.
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<PartFile> m_file;
     std::size_t m_bodySize = 0;
     std::string m_statusMessage;
+    bool m_contentEncoded = false; // the last answer named a content encoding
     std::chrono::milliseconds m_stallTimeout;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_connected = false;

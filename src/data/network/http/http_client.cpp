@@ -173,8 +173,19 @@ HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &re
         response.storedBody = std::move(file);
         return response;
     }
+    // An accepted body may be a page of hundreds of megabytes: a JSON list or
+    // map in it is never built. A refused one is short, and is decoded whole
+    // for the request log unless it was cut.
+    using JsonDecoded = ResponseBody::JsonDecoded;
+    JsonDecoded json = request->acceptStatus(response.statusCode) ? JsonDecoded::scalars : JsonDecoded::all;
+    if (transfer.stop() == TransferStop::bodyCut) {
+        json = JsonDecoded::none;
+        response.bodyCut = true;
+        const std::optional<std::uint64_t> announced = transfer.announcedBodySize();
+        if (announced && *announced > transfer.bodySize()) response.bytesNotKept = *announced - transfer.bodySize();
+    }
     ResponseBody::Transformed body =
-        ResponseBody::transform(transfer.takeBody(), request->responseForm, response.contentType);
+        ResponseBody::transform(transfer.takeBody(), request->responseForm, response.contentType, json);
     response.data = std::move(body.data);
     response.undecodedBody = std::move(body.undecodedBody);
     return response;

@@ -11,7 +11,9 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url)
     WebsiteContent page;
     page.undecodedBody = std::move(response.undecodedBody);
     page.address = std::move(response.realAddress);
-    page.content = resolveResponse(std::move(response));
+    ResolvedContent resolved = resolveResponse(std::move(response));
+    page.content = std::move(resolved.value);
+    page.shape = resolved.shape;
     co_return std::move(page);
 }
 

@@ -4,13 +4,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/json_decoding.h"
 #include "models/value.h"
 
-// What a page fetch yields: the content (text, or a decoded JSON value), the
-// body's bytes as received when they are not the content's text (a page that
-// is not valid UTF-8), and the address that finally answered.
+// What a page fetch yields: the content (text, or a decoded JSON string or
+// scalar; absent for a JSON list or map, which is never built), the content's
+// shape as JSON, the body's bytes as received when they are not the content's
+// text (a page that is not valid UTF-8), and the address that finally answered.
 struct WebsiteContent {
     Value content;
+    JsonShape shape = JsonShape::notJson;
     std::string undecodedBody;
     std::string address;
 };

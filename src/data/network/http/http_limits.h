@@ -13,7 +13,7 @@ struct HttpLimits {
     // The most body bytes (after decoding) held in memory for a response that
     // is kept whole, such as a page; a longer body fails the request.
     std::size_t maxBodyBytes = std::size_t{256} << 20;
-    // The most bytes kept of a refused answer to a request whose accepted body
-    // goes to a file; the rest is not read.
-    std::size_t maxRefusedBodyBytes = std::size_t{1} << 20;
+    // The most bytes kept of the body of a refused answer, to any request
+    // (its body is only ever printed by the request log); the rest is not read.
+    std::size_t maxRefusedBodyBytes = std::size_t{64} << 10;
 };

@@ -2,7 +2,6 @@
 
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
-#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "platform/developer_log.h"
 #include "platform/part_file.h"
@@ -25,20 +24,28 @@ QCoro::Task<HttpResponse> getRequest(std::string url, Value headers)
     co_return co_await HttpService::client().send(std::move(request));
 }
 
-Value resolveResponse(HttpResponse response)
+ResolvedContent resolveResponse(HttpResponse response)
 {
     if (response.statusCode < 200 || response.statusCode > 300) failWith(response);
-    // A text is read as JSON where it is JSON, and is otherwise the result
-    // itself, not a copy of it.
-    if (response.data.is_string()) {
-        if (std::optional<Value> decoded = JsonDecoding::decode(response.data.get_ref<const std::string &>())) {
-            return std::move(*decoded);
-        }
-        return std::move(response.data);
+    // A text that is not JSON is the result itself, not a copy of it.
+    std::string text = response.data.is_string() ? std::move(response.data.get_ref<std::string &>())
+                                                 : responseText(response);
+    const JsonShape shape = JsonDecoding::shapeOf(text);
+    switch (shape) {
+    case JsonShape::notJson:
+        return {std::move(text), shape};
+    case JsonShape::array:
+    case JsonShape::object:
+        return {nullptr, shape};
+    case JsonShape::string:
+    case JsonShape::number:
+    case JsonShape::boolean:
+    case JsonShape::null:
+        break;
     }
-    const std::string text = responseText(response);
-    if (std::optional<Value> decoded = JsonDecoding::decode(text)) return std::move(*decoded);
-    return text;
+    std::optional<Value> decoded = JsonDecoding::decode(text);
+    if (!decoded) return {std::move(text), JsonShape::notJson}; // not for a text whose shape was told
+    return {std::move(*decoded), shape};
 }
 
 QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers)

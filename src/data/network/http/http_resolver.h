@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "data/network/http/http_response.h"
+#include "models/json_decoding.h"
 #include "models/value.h"
 
 // The requests of the system and the checks on their responses.
@@ -12,10 +13,20 @@
 // One GET of the page through the shared client with the given headers.
 QCoro::Task<HttpResponse> getRequest(std::string url, Value headers);
 
-// The response's text decoded as JSON, or the text itself when it is not
-// JSON (or nests deeper than JsonDecoding::maxDepth). Fails with
-// RequestError outside 200–300 (after logging an error line).
-Value resolveResponse(HttpResponse response);
+// What a page's response stands for: its text, or the JSON value that text
+// is when that is a string or a scalar (number, boolean, null). A JSON list or
+// map, which a page of hundreds of megabytes may be, is never built: only its
+// shape is told, and the value is absent.
+struct ResolvedContent {
+    Value value;
+    JsonShape shape = JsonShape::notJson; // the text's shape as JSON
+};
+
+// The response's text decoded as JSON where it is a JSON string or scalar,
+// the shape alone for a JSON list or map, or the text itself when it is not
+// JSON (or nests deeper than JsonDecoding::maxDepth). Fails with RequestError
+// outside 200–300 (after logging an error line).
+ResolvedContent resolveResponse(HttpResponse response);
 
 // One GET of an asset as bytes, without following redirects, written to the
 // file at path once accepted. Only 200–299 is accepted: an error page or a

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/network/http/http_request.h"
@@ -20,6 +22,14 @@ struct HttpResponse {
     // The accepted body of a request with saveBodyTo, complete in its part
     // file; the data is then absent. Commit it to put the file in place.
     std::shared_ptr<PartFile> storedBody;
+    // Set when the body was cut short at the client's limit for refused
+    // answers (HttpLimits::maxRefusedBodyBytes): the data holds the bytes
+    // kept, as text in the plain form even when the body was JSON, and the
+    // rest was not read.
+    bool bodyCut = false;
+    // For a cut body, how many of its bytes were not kept, when the answer
+    // announced its length (a body without content encoding).
+    std::optional<std::uint64_t> bytesNotKept;
     std::string contentType;
     std::string realAddress;   // the address that answered, after redirects
 };

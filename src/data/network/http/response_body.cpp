@@ -8,7 +8,8 @@
 #include "utils/ascii.h"
 #include "utils/utf8.h"
 
-ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType)
+ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType,
+                                                 JsonDecoded json)
 {
     if (form == ResponseForm::bytes) {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(body.data());
@@ -24,11 +25,16 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
         text = Utf8::withReplacement(body);
         result.undecodedBody = std::move(body);
     }
-    if (isJsonType(contentType)) {
-        // A body that is not the JSON it claims to be stays text.
-        if (std::optional<Value> decoded = JsonDecoding::decode(text)) {
-            result.data = std::move(*decoded);
-            return result;
+    if (json != JsonDecoded::none && isJsonType(contentType)) {
+        // A body that is not the JSON it claims to be stays text, and so does
+        // a list or a map that is not to be built.
+        const JsonShape shape = JsonDecoding::shapeOf(text);
+        const bool container = shape == JsonShape::array || shape == JsonShape::object;
+        if (shape != JsonShape::notJson && (json == JsonDecoded::all || !container)) {
+            if (std::optional<Value> decoded = JsonDecoding::decode(text)) {
+                result.data = std::move(*decoded);
+                return result;
+            }
         }
     }
     result.data = std::move(text);

@@ -8,6 +8,7 @@
 #include "data/network/http/http_address.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
+#include "models/json_decoding.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
 #include "ui/screens/headers/header_lines.h"
@@ -156,7 +157,8 @@ QCoro::Task<> HomePageState::getContent()
         WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString());
         if (!self) co_return;
         if (!page.content.is_string()) {
-            throw std::runtime_error(std::string("The page content is not text but JSON ") + page.content.type_name());
+            throw std::runtime_error("The page content is not text but JSON "
+                                     + std::string(JsonDecoding::nameOf(page.shape)));
         }
         // One copy of the page serves the scan and the write.
         const auto text = std::make_shared<const std::string>(std::move(page.content.get_ref<std::string &>()));

@@ -1,26 +1,55 @@
+#include <memory>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/network/http/cancellation.h"
+#include "data/network/http/curl_multi.h"
+#include "data/network/http/curl_transfer.h"
 #include "data/network/http/http_client.h"
+#include "platform/part_file.h"
 #include "support/await_task.h"
 #include "support/full_backlog_listener.h"
+#include "support/recording_interceptor.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 
-// The client's own guards: no transfer waits for ever, and no body is held in
-// memory beyond its limit. The guards are shortened here; the client's own
-// are 30 s to connect, 60 s without a byte and 256 MiB for a page.
+// The client's own guards: no transfer waits for ever, no server holds one
+// by dripping its answer, no body is held in memory beyond its limit or
+// inflated without bound, and a transfer can be stopped at once. The guards
+// are shortened here; the client's own are 30 s to connect, 60 s without a
+// byte, 1 KiB in every 60 s, 256 MiB for a page and 100-fold past 64 MiB.
 namespace {
 
-enum class Fault { silentServer, stallMidBody, stallBeforeBody, connectionNeverMade, endlessPage, compressionBomb };
+enum class Fault {
+    silentServer,
+    stallMidBody,
+    stallBeforeBody,
+    connectionNeverMade,
+    endlessPage,
+    compressionBomb,
+    barelyCompressedPage,
+};
 
 HttpRequest get(const QString &address)
 {
     HttpRequest request;
     request.address = address.toStdString();
+    return request;
+}
+
+// As the download run asks for an asset: its bytes, into a file, 2xx accepted.
+HttpRequest asset(const QString &address, const QString &target)
+{
+    HttpRequest request = get(address);
+    request.responseForm = ResponseForm::bytes;
+    request.saveBodyTo = target.toStdString();
+    request.followRedirects = false;
     return request;
 }
 
@@ -30,15 +59,46 @@ QByteArray deflated(const QByteArray &body)
     return qCompress(body, 9).mid(4); // without Qt's length prefix
 }
 
-// Notes how a request ends, without waiting for it.
-QCoro::Task<> watch(QCoro::Task<HttpResponse> request, std::optional<HttpFailure> &failure, bool &done)
+// Bytes that no compressor shrinks much: of each byte only the low `bits` vary.
+QByteArray noise(qsizetype size, int bits = 8)
+{
+    QRandomGenerator random(7);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes) byte = static_cast<char>('a' + random.bounded(1 << bits));
+    return bytes;
+}
+
+// A fixture of tests/fixtures.
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(PELLMIRE_TEST_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a request ended, shared with the coroutine that notes it: the test may
+// give up waiting and go before the request ends.
+struct Outcome {
+    std::optional<HttpResponse> response;
+    std::optional<HttpFailure> failure;
+    bool done = false;
+};
+
+QCoro::Task<> note(QCoro::Task<HttpResponse> request, std::shared_ptr<Outcome> outcome)
 {
     try {
-        co_await std::move(request);
+        outcome->response = co_await std::move(request);
     } catch (const HttpFailure &caught) {
-        failure = caught;
+        outcome->failure = caught;
     }
-    done = true;
+    outcome->done = true;
+}
+
+// Notes how a request ends, without waiting for it.
+std::shared_ptr<Outcome> watch(QCoro::Task<HttpResponse> request)
+{
+    auto outcome = std::make_shared<Outcome>();
+    note(std::move(request), outcome);
+    return outcome;
 }
 
 QStringList entriesOf(const QString &folder)
@@ -71,7 +131,9 @@ private slots:
         QTest::newRow("endless page") << Fault::endlessPage << HttpFailureKind::badResponse
                                       << QStringLiteral("The page is larger than 1 MiB");
         QTest::newRow("compression bomb") << Fault::compressionBomb << HttpFailureKind::badResponse
-                                          << QStringLiteral("The page is larger than 1 MiB");
+                                          << QStringLiteral("The answer inflates more than 100-fold");
+        QTest::newRow("large, barely compressed page") << Fault::barelyCompressedPage << HttpFailureKind::badResponse
+                                                       << QStringLiteral("The page is larger than 1 MiB");
     }
 
     void guardsEndTheTransfer()
@@ -103,8 +165,13 @@ private slots:
             reply.endlessBody = true;
             break;
         case Fault::compressionBomb:
-            // 64 KiB on the wire, 64 MiB once decoded.
-            reply.body = deflated(QByteArray(64 << 20, '\0'));
+            // 4 KiB on the wire, 4 MiB once decoded: past 100-fold long
+            // before the page's 1 MiB.
+            reply.body = deflated(QByteArray(4 << 20, '\0'));
+            reply.headers.emplaceBack("Content-Encoding", "deflate");
+            break;
+        case Fault::barelyCompressedPage:
+            reply.body = deflated(noise(2 << 20));
             reply.headers.emplaceBack("Content-Encoding", "deflate");
             break;
         }
@@ -179,9 +246,7 @@ private slots:
         HttpRequest request = get(m_server.url("/a.png"));
         request.responseForm = ResponseForm::bytes;
         request.saveBodyTo = target.toStdString();
-        std::optional<HttpFailure> failure;
-        bool done = false;
-        watch(client.send(request), failure, done);
+        const auto outcome = watch(client.send(request));
 
         // While the body stalls, what came of it is on disk beside the target.
         QTRY_COMPARE(entriesOf(folder.path()).size(), 2);
@@ -191,9 +256,9 @@ private slots:
         QVERIFY(!part.isEmpty());
         QTRY_COMPARE(QFileInfo(part).size(), qint64(600));
 
-        QTRY_VERIFY(done);
-        QVERIFY(failure);
-        QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->failure);
+        QCOMPARE(outcome->failure->kind(), HttpFailureKind::connectionError);
         QCOMPARE(entriesOf(folder.path()), QStringList{"a.png"});
         QCOMPARE(contentOf(target), QByteArray("the earlier file"));
     }
@@ -273,6 +338,297 @@ private slots:
         QCOMPARE(response.bytesNotKept.has_value(), notKept >= 0);
         if (notKept >= 0) QCOMPARE(qint64(*response.bytesNotKept), notKept);
         QVERIFY(entriesOf(folder.path()).isEmpty());
+    }
+
+    void dripsFailTheTransfer_data()
+    {
+        QTest::addColumn<TestHttpReply::Drip>("drip");
+        QTest::addColumn<bool>("isAsset");
+        for (const bool isAsset : {false, true}) {
+            const char *what = isAsset ? "asset" : "page";
+            QTest::addRow("%s: header block drips", what) << TestHttpReply::Drip::head << isAsset;
+            QTest::addRow("%s: body drips", what) << TestHttpReply::Drip::body << isAsset;
+            QTest::addRow("%s: endless 103 answers", what) << TestHttpReply::Drip::interimAnswers << isAsset;
+        }
+    }
+
+    void dripsFailTheTransfer()
+    {
+        QFETCH(TestHttpReply::Drip, drip);
+        QFETCH(bool, isAsset);
+
+        // A byte every 5 ms: some 50 in each 0.25 s, far fewer than 1 KiB, yet
+        // every header line complete well within 0.25 s.
+        TestHttpReply reply;
+        for (int line = 0; line < 80; ++line)
+            reply.headers.emplaceBack("X-Drip-" + QByteArray::number(line), QByteArray::number(line));
+        reply.body = QByteArray(4000, 'd');
+        reply.drip = drip;
+        reply.dripEveryMs = 5;
+        m_server.route("/drip", reply);
+
+        QTemporaryDir folder;
+        HttpClient client;
+        client.setLimits(ShortLimits::values());
+        const HttpRequest request =
+            isAsset ? asset(m_server.url("/drip"), folder.filePath("drip.png")) : get(m_server.url("/drip"));
+        QElapsedTimer clock;
+        clock.start();
+        const auto failure = failureOf<HttpFailure>(client.send(request));
+        qInfo("failed after %lld ms", static_cast<long long>(clock.elapsed()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
+        QCOMPARE(failure->message(), std::string("The server sent less than 1 KiB in 0.25 s"));
+        QVERIFY(entriesOf(folder.path()).isEmpty());
+    }
+
+    void steadyAnswerMeetsTheFloor_data()
+    {
+        QTest::addColumn<bool>("isAsset");
+        QTest::newRow("page") << false;
+        QTest::newRow("asset") << true;
+    }
+
+    void steadyAnswerMeetsTheFloor()
+    {
+        // 2 KiB every 40 ms: slow enough to span several windows of 0.25 s,
+        // with far more than 1 KiB in each.
+        QFETCH(bool, isAsset);
+        const QByteArray body = noise(48 << 10, 4);
+        TestHttpReply reply = TestHttpServer::withType("image/png", body);
+        reply.drip = TestHttpReply::Drip::body;
+        reply.dripEveryMs = 40;
+        reply.dripBytes = 2 << 10;
+        m_server.route("/steady.png", reply);
+
+        QTemporaryDir folder;
+        const QString target = folder.filePath("steady.png");
+        HttpClient client;
+        client.setLimits(ShortLimits::values());
+        HttpRequest request = isAsset ? asset(m_server.url("/steady.png"), target) : get(m_server.url("/steady.png"));
+        request.responseForm = ResponseForm::bytes;
+        QElapsedTimer clock;
+        clock.start();
+        HttpResponse response = awaitTask(client.send(request));
+        QVERIFY2(clock.elapsed() > 250, "the answer spans more than one window");
+        if (isAsset) {
+            QVERIFY(response.storedBody);
+            response.storedBody->commit();
+            QCOMPARE(contentOf(target), body);
+        } else {
+            const auto &bytes = response.data.get_binary();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())), body);
+        }
+    }
+
+    void inflatingAssetIsNotStored_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("chunked");
+        // 8 MiB of zeros each (tests/fixtures/README.md says how they were made).
+        QTest::newRow("gzip") << QByteArray("gzip") << fixture("zeros-8MiB.gz") << false;
+        QTest::newRow("brotli") << QByteArray("br") << fixture("zeros-8MiB.br") << false;
+        QTest::newRow("zstd") << QByteArray("zstd") << fixture("zeros-8MiB.zst") << false;
+        QTest::newRow("deflate") << QByteArray("deflate") << deflated(QByteArray(8 << 20, '\0')) << false;
+        // In chunks, a read's worth of body is allowed for on top of what
+        // came: past 100-fold of 256 KiB and the 32 KiB that come.
+        QTest::newRow("deflate, in chunks") << QByteArray("deflate") << deflated(QByteArray(32 << 20, '\0')) << true;
+    }
+
+    void inflatingAssetIsNotStored()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, chunked);
+        QVERIFY(!body.isEmpty());
+        TestHttpReply reply = TestHttpServer::withType("image/png", body);
+        reply.headers.emplaceBack("Content-Encoding", encoding);
+        reply.chunked = chunked;
+        m_server.route("/bomb.png", reply);
+
+        QTemporaryDir folder;
+        HttpClient client;
+        client.setLimits(ShortLimits::values());
+        const auto failure =
+            failureOf<HttpFailure>(client.send(asset(m_server.url("/bomb.png"), folder.filePath("bomb.png"))));
+        // The encodings this libcurl decodes are the ones it offers.
+        const QList<QByteArray> offered = m_server.requestsFor("/bomb.png").last().header("Accept-Encoding").split(',');
+        if (!std::any_of(offered.begin(), offered.end(), [&](const QByteArray &token) { return token.trimmed() == encoding; }))
+            QSKIP(qPrintable("this libcurl does not decode " + encoding));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QCOMPARE(failure->message(), std::string("The answer inflates more than 100-fold"));
+        QVERIFY(failure->response());
+        QCOMPARE(failure->response()->statusCode, 200);
+        QVERIFY(!failure->response()->storedBody);
+        QVERIFY(entriesOf(folder.path()).isEmpty());
+    }
+
+    void compressedAssetBelowTheRatioIsKept_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("with a length") << false;
+        QTest::newRow("in chunks") << true;
+    }
+
+    void compressedAssetBelowTheRatioIsKept()
+    {
+        // 1 MiB, far past the shortened floor of 256 KiB, at some 4-fold.
+        QFETCH(bool, chunked);
+        const QByteArray body = noise(1 << 20, 2);
+        TestHttpReply reply = TestHttpServer::withType("image/png", deflated(body));
+        reply.headers.emplaceBack("Content-Encoding", "deflate");
+        reply.chunked = chunked;
+        m_server.route("/packed.png", reply);
+
+        QTemporaryDir folder;
+        const QString target = folder.filePath("packed.png");
+        HttpClient client;
+        client.setLimits(ShortLimits::values());
+        HttpResponse response = awaitTask(client.send(asset(m_server.url("/packed.png"), target)));
+        QVERIFY(response.storedBody);
+        response.storedBody->commit();
+        QCOMPARE(contentOf(target), body);
+    }
+
+    void cancelStopsTheTransferAtOnce_data()
+    {
+        QTest::addColumn<bool>("isAsset");
+        QTest::addColumn<int>("bytesBeforeStall"); // -1: the server never answers
+        QTest::newRow("page, never answered") << false << -1;
+        QTest::newRow("page, mid-body") << false << 600;
+        QTest::newRow("asset, mid-body") << true << 600;
+    }
+
+    void cancelStopsTheTransferAtOnce()
+    {
+        QFETCH(bool, isAsset);
+        QFETCH(int, bytesBeforeStall);
+        TestHttpReply reply = TestHttpServer::withType("image/png", QByteArray(1000, 'p'));
+        reply.neverAnswer = bytesBeforeStall < 0;
+        reply.stallAfterBodyBytes = bytesBeforeStall;
+        m_server.route("/slow.png", reply);
+        m_server.clearRequests();
+
+        // The client's own guards: only the cancellation can end this soon.
+        QTemporaryDir folder;
+        HttpClient client;
+        std::vector<std::string> events;
+        auto recorder = std::make_shared<RecordingInterceptor>("log", events);
+        client.interceptors().push_back(recorder);
+        HttpRequest request =
+            isAsset ? asset(m_server.url("/slow.png"), folder.filePath("slow.png")) : get(m_server.url("/slow.png"));
+        request.cancellation = Cancellation::make();
+        const auto outcome = watch(client.send(request));
+
+        QTRY_COMPARE(m_server.requestsFor("/slow.png").size(), 1);
+        const int connection = m_server.requestsFor("/slow.png").first().connectionId;
+        if (isAsset) QTRY_COMPARE(entriesOf(folder.path()).size(), 1); // the part file, filling
+
+        request.cancellation->cancel();
+        QVERIFY2(!outcome->done, "resumed from the event loop, not from within cancel()");
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 5000);
+        QVERIFY(outcome->failure);
+        QCOMPARE(outcome->failure->kind(), HttpFailureKind::cancelled);
+        QCOMPARE(outcome->failure->message(), std::string("The transfer was stopped"));
+        QCOMPARE(httpFailureKindName(outcome->failure->kind()), std::string_view("cancelled"));
+        QCOMPARE(events, (std::vector<std::string>{"log:request", "log:error"}));
+        QCOMPARE(recorder->lastFailureKind, HttpFailureKind::cancelled);
+        QVERIFY(entriesOf(folder.path()).isEmpty());
+        QTRY_VERIFY(!m_server.isConnectionOpen(connection));
+    }
+
+    void everyTransferStopsAtOnce_data()
+    {
+        QTest::addColumn<bool>("byCancelAll"); // else by one cancellation both requests carry
+        QTest::newRow("the client's cancelAll") << true;
+        QTest::newRow("a shared cancellation") << false;
+    }
+
+    void everyTransferStopsAtOnce()
+    {
+        QFETCH(bool, byCancelAll);
+        TestHttpReply silent = TestHttpServer::html("never");
+        silent.neverAnswer = true;
+        m_server.route("/silent", silent);
+        TestHttpReply stalled = TestHttpServer::withType("image/png", QByteArray(1000, 'p'));
+        stalled.stallAfterBodyBytes = 600;
+        m_server.route("/stalled.png", stalled);
+        m_server.clearRequests();
+
+        QTemporaryDir folder;
+        HttpClient client;
+        const auto cancellation = byCancelAll ? nullptr : Cancellation::make();
+        HttpRequest pageRequest = get(m_server.url("/silent"));
+        HttpRequest assetRequest = asset(m_server.url("/stalled.png"), folder.filePath("stalled.png"));
+        pageRequest.cancellation = assetRequest.cancellation = cancellation;
+        const auto page = watch(client.send(pageRequest));
+        const auto image = watch(client.send(assetRequest));
+        QTRY_COMPARE(m_server.requests().size(), 2);
+        QTRY_COMPARE(entriesOf(folder.path()).size(), 1);
+
+        if (byCancelAll) client.cancelAll();
+        else cancellation->cancel();
+        QVERIFY(!page->done && !image->done);
+        QTRY_VERIFY_WITH_TIMEOUT(page->done && image->done, 5000);
+        for (const auto &outcome : {page, image}) {
+            QVERIFY(outcome->failure);
+            QCOMPARE(outcome->failure->kind(), HttpFailureKind::cancelled);
+        }
+        QVERIFY(entriesOf(folder.path()).isEmpty());
+
+        // The client goes on serving.
+        m_server.route("/after", TestHttpServer::html("fine"));
+        QCOMPARE(ValueText::of(awaitTask(client.send(get(m_server.url("/after")))).data), std::string("fine"));
+    }
+
+    void cancellingOutsideATransferIsHarmless()
+    {
+        m_server.route("/done", TestHttpServer::html("done"));
+        m_server.clearRequests();
+        HttpClient client;
+        HttpRequest request = get(m_server.url("/done"));
+        request.cancellation = Cancellation::make();
+
+        // After completion: nothing left to stop.
+        QCOMPARE(ValueText::of(awaitTask(client.send(request)).data), std::string("done"));
+        request.cancellation->cancel();
+        request.cancellation->cancel();
+        client.cancelAll();
+        QVERIFY(request.cancellation->isCancelled());
+
+        // Already cancelled: the request fails without a transfer.
+        const auto failure = failureOf<HttpFailure>(client.send(request));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::cancelled);
+        QCOMPARE(m_server.requestsFor("/done").size(), 1);
+    }
+
+    void stoppedTransferMayGoBeforeItsCompletion()
+    {
+        TestHttpReply silent = TestHttpServer::html("never");
+        silent.neverAnswer = true;
+        m_server.route("/silent", silent);
+        m_server.route("/after", TestHttpServer::html("fine"));
+        m_server.clearRequests();
+
+        BodyRules rules;
+        rules.memoryLimit = 1 << 10;
+        CurlMulti multi;
+        auto stopped = std::make_unique<CurlTransfer>(m_server.url("/silent").toStdString(),
+                                                      std::vector<std::string>{}, rules, HttpLimits());
+        multi.start(*stopped);
+        QTRY_COMPARE(m_server.requestsFor("/silent").size(), 1);
+        multi.stop(*stopped);
+        multi.stop(*stopped); // once is enough
+        stopped.reset();      // before its queued completion
+
+        CurlTransfer after(m_server.url("/after").toStdString(), {}, rules, HttpLimits());
+        multi.start(after);
+        QTRY_VERIFY(after.finished().await_ready());
+        QCOMPARE(after.result(), CURLE_OK);
+        QCOMPARE(after.takeBody(), std::string("fine"));
     }
 };
 

@@ -5,7 +5,9 @@
 
 // The client's guards shortened for the lifetime of the object, so that tests
 // of stalls and large bodies take moments: 300 ms to connect, 250 ms without a
-// byte, 1 MiB for a page, 64 KiB kept of a refused body (as in the client).
+// byte (and at least 1 KiB in every 250 ms), 1 MiB for a page, 64 KiB kept of
+// a refused body (as in the client), and no body inflated more than 100-fold
+// past 256 KiB.
 class ShortLimits {
 public:
     explicit ShortLimits(HttpClient &client = HttpService::client())
@@ -25,6 +27,7 @@ public:
         limits.stallTimeout = std::chrono::milliseconds(250);
         limits.maxBodyBytes = 1 << 20;
         limits.maxRefusedBodyBytes = 64 << 10;
+        limits.inflationFloor = 256 << 10;
         return limits;
     }
 

@@ -51,6 +51,17 @@ bool isToken(const QByteArray &text)
     return true;
 }
 
+QByteArray inChunks(const QByteArray &body)
+{
+    constexpr qsizetype chunk = 16 * 1024;
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray piece = body.mid(at, chunk);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 TestHttpReply plainReply(int status, const QByteArray &body)
 {
     TestHttpReply reply = TestHttpServer::withType("text/plain; charset=utf-8", body, status,
@@ -269,6 +280,11 @@ QList<TestHttpRequest> TestHttpServer::requestsFor(const QByteArray &path) const
 int TestHttpServer::connectionCount() const
 {
     return m_connectionCount;
+}
+
+bool TestHttpServer::isConnectionOpen(int connectionId) const
+{
+    return m_connections.contains(connectionId);
 }
 
 void TestHttpServer::clearRequests()
@@ -505,12 +521,35 @@ void TestHttpServer::send(const std::shared_ptr<Connection> &connection, const P
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &header : reply.headers) out += header.first + ": " + header.second + "\r\n";
-    if (!reply.noContentLength && !endless && !findHeader(reply.headers, "Content-Length"))
+    if (reply.chunked && !endless)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (!reply.noContentLength && !endless && !findHeader(reply.headers, "Content-Length"))
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     if (!givenConnection) out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
+    if (reply.drip != TestHttpReply::Drip::none) {
+        const QByteArray body = pending.isHead ? QByteArray() : reply.body;
+        switch (reply.drip) {
+        case TestHttpReply::Drip::head:
+            dripOut(connection, out + body, reply, false, close);
+            break;
+        case TestHttpReply::Drip::body:
+            socket->write(out);
+            dripOut(connection, body, reply, false, close);
+            break;
+        case TestHttpReply::Drip::interimAnswers:
+            dripOut(connection, "HTTP/1.1 103 Early Hints\r\nLink: </drip.css>; rel=preload\r\n\r\n", reply, true,
+                    close);
+            break;
+        case TestHttpReply::Drip::none:
+            break;
+        }
+        return;
+    }
     if (!pending.isHead && !endless) {
-        if (cut)
+        if (reply.chunked)
+            out += inChunks(reply.body);
+        else if (cut)
             out += reply.body.left(reply.closeAfterBodyBytes);
         else if (stall)
             out += reply.body.left(reply.stallAfterBodyBytes);
@@ -542,6 +581,36 @@ void TestHttpServer::pumpEndlessBody(const std::shared_ptr<Connection> &connecti
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
     topUp();
+}
+
+void TestHttpServer::dripOut(const std::shared_ptr<Connection> &connection, const QByteArray &bytes,
+                             const TestHttpReply &reply, bool endless, bool closeAfter)
+{
+    QTcpSocket *socket = connection->socket;
+    if (!socket) return;
+    connection->waiting = true; // later answers wait until the drip is done
+    // Goes with the socket: a client that leaves ends the drip.
+    auto *timer = new QTimer(socket);
+    timer->setTimerType(Qt::PreciseTimer);
+    const qsizetype piece = qMax(1, reply.dripBytes);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, connection, timer, bytes, piece, sent, endless, closeAfter] {
+        QTcpSocket *socket = connection->socket;
+        const bool done = !endless && *sent >= bytes.size();
+        if (done || connection->closing || !socket || socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            timer->deleteLater();
+            if (!done || connection->closing) return;
+            connection->waiting = false;
+            if (closeAfter) closeConnection(connection);
+            else answerQueued(connection);
+            return;
+        }
+        if (endless && *sent >= bytes.size()) *sent = 0;
+        socket->write(bytes.mid(*sent, piece));
+        *sent += piece;
+    });
+    timer->start(qMax(1, reply.dripEveryMs));
 }
 
 void TestHttpServer::closeConnection(const std::shared_ptr<Connection> &connection)

@@ -50,6 +50,8 @@ struct TestHttpReply {
     bool closeWithoutReply = false;
     // No Content-Length; the body ends when the server closes the connection.
     bool noContentLength = false;
+    // No Content-Length; the body goes in chunks of 16 KiB ("Transfer-Encoding: chunked").
+    bool chunked = false;
     // Wait this long (without blocking the event loop) before answering.
     // Later requests on the same connection wait behind it.
     int delayMs = 0;
@@ -61,6 +63,16 @@ struct TestHttpReply {
     // No Content-Length: the body is sent over and over without end, as fast
     // as the client reads it, until the client goes away.
     bool endlessBody = false;
+    // A reply that trickles out: a piece of dripBytes every dripEveryMs.
+    enum class Drip {
+        none,
+        head,           // the whole reply, its head first
+        body,           // the head at once, then the body
+        interimAnswers, // "103 Early Hints" answers without end; the reply itself never comes
+    };
+    Drip drip = Drip::none;
+    int dripEveryMs = 5;
+    int dripBytes = 1;
     // If non-empty: sent byte for byte instead of a formatted reply.
     QByteArray raw;
     bool closeAfterRaw = true;
@@ -109,6 +121,8 @@ public:
     const QList<TestHttpRequest> &requests() const; // everything received, in order
     QList<TestHttpRequest> requestsFor(const QByteArray &path) const;
     int connectionCount() const; // TCP connections accepted so far
+    // Whether the connection of that id (TestHttpRequest::connectionId) is still open.
+    bool isConnectionOpen(int connectionId) const;
     void clearRequests();
 
 signals:
@@ -127,6 +141,10 @@ private:
     void send(const std::shared_ptr<Connection> &connection, const Pending &pending, const TestHttpReply &reply);
     void closeConnection(const std::shared_ptr<Connection> &connection);
     void pumpEndlessBody(const std::shared_ptr<Connection> &connection, const QByteArray &unit);
+    // Sends the bytes a piece at a time (over and over when endless), then
+    // closes or goes on with the next answer.
+    void dripOut(const std::shared_ptr<Connection> &connection, const QByteArray &bytes, const TestHttpReply &reply,
+                 bool endless, bool closeAfter);
     TestHttpReply replyFor(const TestHttpRequest &request);
 
     QHostAddress m_address;

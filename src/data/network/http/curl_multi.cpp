@@ -24,9 +24,12 @@ CurlMulti::~CurlMulti()
 {
     m_timer.stop();
     m_stallGuard.stop();
-    // Transfers still running are left unfinished: nobody may be resumed from here.
+    // Transfers still running or stopped are left unfinished: nobody may be
+    // resumed from here.
     for (CurlTransfer *transfer : m_running) transfer->attach(nullptr);
+    for (CurlTransfer *transfer : m_stopped) transfer->attach(nullptr);
     m_running.clear();
+    m_stopped.clear();
     // libcurl may still report sockets while it cleans up: the notifiers go after.
     if (m_multi) curl().multi_cleanup(m_multi);
     m_multi = nullptr;
@@ -68,10 +71,37 @@ void CurlMulti::start(CurlTransfer &transfer)
 void CurlMulti::remove(CurlTransfer &transfer)
 {
     transfer.attach(nullptr);
-    m_running.erase(&transfer);
     // Removing a handle that is in the multi handle cannot fail.
-    curl().multi_remove_handle(m_multi, transfer.handle());
+    if (m_running.erase(&transfer) > 0) curl().multi_remove_handle(m_multi, transfer.handle());
+    std::erase(m_stopped, &transfer); // its queued completion goes with it
     if (m_running.empty()) m_stallGuard.stop();
+}
+
+void CurlMulti::stop(CurlTransfer &transfer)
+{
+    if (!m_running.contains(&transfer)) return;
+    // libcurl closes a connection taken out in the middle of an answer.
+    remove(transfer);
+    transfer.attach(this);
+    m_stopped.push_back(&transfer);
+    if (m_stopped.size() == 1) QMetaObject::invokeMethod(this, &CurlMulti::finishStopped, Qt::QueuedConnection);
+}
+
+void CurlMulti::stopAll()
+{
+    const std::vector<CurlTransfer *> running(m_running.begin(), m_running.end());
+    for (CurlTransfer *transfer : running) stop(*transfer);
+}
+
+void CurlMulti::finishStopped()
+{
+    // One at a time: the coroutine resumed by one may end the life of another.
+    while (!m_stopped.empty()) {
+        CurlTransfer *transfer = m_stopped.front();
+        m_stopped.erase(m_stopped.begin());
+        transfer->attach(nullptr);
+        transfer->finish(CURLE_ABORTED_BY_CALLBACK, TransferStop::cancelled);
+    }
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
@@ -167,11 +197,9 @@ void CurlMulti::checkStalls()
     std::vector<CurlTransfer *> stalled;
     Clock::time_point next = Clock::time_point::max();
     for (CurlTransfer *transfer : m_running) {
-        // Before the connection is made, libcurl's connect time-out watches.
-        const Clock::time_point deadline =
-            transfer->isConnected() ? transfer->lastActivity() + transfer->stallTimeout() : now + transfer->stallTimeout();
-        if (deadline <= now) stalled.push_back(transfer);
-        else next = std::min(next, deadline);
+        const CurlTransfer::Pace pace = transfer->pace(now);
+        if (pace.stalled) stalled.push_back(transfer);
+        else next = std::min(next, pace.nextLook);
     }
     for (CurlTransfer *transfer : stalled) remove(*transfer);
     if (next != Clock::time_point::max()) {

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <QObject>
 #include <QTimer>
@@ -16,7 +17,7 @@ class CurlTransfer;
 // and finished transfers are completed on this same thread. The multi handle
 // keeps its connection pool, so requests to one server reuse connections.
 // A second timer ends transfers on which nothing arrived for their stall
-// time-out (libcurl's own speed limit would also end a slow trickle).
+// time-out, or too little (see CurlTransfer::pace).
 class CurlMulti : public QObject {
     Q_OBJECT
 
@@ -29,6 +30,13 @@ public:
 
     // Takes a running transfer out without completing it (one going away).
     void remove(CurlTransfer &transfer);
+
+    // Ends a running transfer at once: out of the multi handle, so that no
+    // more of it is read, and completed as cancelled from the event loop,
+    // never from within this call. Nothing for a transfer not running.
+    void stop(CurlTransfer &transfer);
+    // Stops every running transfer.
+    void stopAll();
 
 private:
     struct Watch {
@@ -46,10 +54,13 @@ private:
     void completeFinished();
     void failRunning(CURLcode result);
     void checkStalls();
+    void finishStopped();
 
     CURLM *m_multi = nullptr;
     QTimer m_timer;
     QTimer m_stallGuard;
     std::unordered_map<curl_socket_t, Watch> m_watches;
     std::unordered_set<CurlTransfer *> m_running;
+    // Stopped, out of the multi handle, their completion queued.
+    std::vector<CurlTransfer *> m_stopped;
 };

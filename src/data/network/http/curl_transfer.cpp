@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char *userAgent = "Pellmire/0.1";
 
+// The most bytes libcurl reads from the connection at a time. Larger pieces:
+// fewer reads from the socket and fewer writes to a part file.
+constexpr long receiveBuffer = 256L * 1024;
+
 std::string info(CURL *handle, CURLINFO which)
 {
     char *value = nullptr;
@@ -62,11 +66,15 @@ void makeRoom(std::string &body, std::size_t more, std::size_t limit)
 } // namespace
 
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
-                           std::chrono::milliseconds connectTimeout, std::chrono::milliseconds stallTimeout)
+                           const HttpLimits &limits)
     : m_handle(CurlHandlePool::take())
     , m_rules(std::move(rules))
-    , m_stallTimeout(stallTimeout)
+    , m_stallTimeout(limits.stallTimeout)
     , m_lastActivity(std::chrono::steady_clock::now())
+    , m_minBytesPerWindow(limits.minBytesPerStallTimeout)
+    , m_windowEnd(m_lastActivity + m_stallTimeout)
+    , m_inflationFloor(limits.inflationFloor)
+    , m_inflationRatio(limits.inflationRatio)
 {
     if (!m_handle) throw std::bad_alloc();
     // Appended at the tail: slist_append walks the list it is given to its
@@ -91,17 +99,17 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl().easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-    // Larger pieces: fewer reads from the socket and fewer writes to a part file.
-    curl().easy_setopt(m_handle, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl().easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    curl().easy_setopt(m_handle, CURLOPT_BUFFERSIZE, receiveBuffer);
+    curl().easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
     curl().easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl().easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     curl().easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
     curl().easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl().easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
     curl().easy_setopt(m_handle, CURLOPT_PRIVATE, this);
-    // The stall time-out counts from the moment the connection is there; a
-    // libcurl too old to say when that is gets it counted from the start.
+    // The stall time-out and the byte floor count from the moment the
+    // connection is there; a libcurl too old to say when that is gets them
+    // counted from the start.
     if (curl().easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected) != CURLE_OK
         || curl().easy_setopt(m_handle, CURLOPT_PREREQDATA, this) != CURLE_OK) {
         m_connected = true;
@@ -161,6 +169,44 @@ void CurlTransfer::touch()
     m_lastActivity = std::chrono::steady_clock::now();
 }
 
+std::uint64_t CurlTransfer::bytesReceived() const
+{
+    // libcurl's count of body bytes is taken before decoding (and without a
+    // chunked body's framing).
+    curl_off_t body = 0;
+    curl().easy_getinfo(m_handle, CURLINFO_SIZE_DOWNLOAD_T, &body);
+    return m_headerBytes + static_cast<std::uint64_t>(std::max<curl_off_t>(body, 0));
+}
+
+CurlTransfer::Pace CurlTransfer::pace(std::chrono::steady_clock::time_point now)
+{
+    if (!m_connected) return {false, now + m_stallTimeout};
+    const auto silentUntil = m_lastActivity + m_stallTimeout;
+    if (silentUntil <= now) return {true, now};
+    if (m_tooSlow) return {false, silentUntil};
+    if (m_windowEnd <= now) {
+        const std::uint64_t received = bytesReceived();
+        m_tooSlow = received - m_windowStartBytes < m_minBytesPerWindow;
+        m_windowStartBytes = received;
+        m_windowEnd = now + m_stallTimeout;
+    }
+    return {false, m_tooSlow ? silentUntil : std::min(silentUntil, m_windowEnd)};
+}
+
+bool CurlTransfer::inflates() const
+{
+    if (m_decodedBytes <= m_inflationFloor) return false;
+    // For a body without chunks libcurl counts a read before it hands the
+    // read's decoded bytes over; a chunked one's only after, so the read
+    // under way (at most one receive buffer) is granted to it.
+    curl_off_t received = 0;
+    curl().easy_getinfo(m_handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    std::uint64_t body = static_cast<std::uint64_t>(std::max<curl_off_t>(received, 0));
+    if (m_chunked) body += receiveBuffer;
+    // As a quotient, which no body size can make overflow.
+    return m_inflationRatio == 0 || m_decodedBytes / m_inflationRatio > body;
+}
+
 size_t CurlTransfer::stopWith(TransferStop stop)
 {
     m_stop = stop;
@@ -214,6 +260,9 @@ void CurlTransfer::settleStore()
 size_t CurlTransfer::receive(const char *data, size_t length)
 {
     touch();
+    if (m_tooSlow) return stopWith(TransferStop::tooSlow);
+    m_decodedBytes += length;
+    if (inflates()) return stopWith(TransferStop::inflated);
     try {
         if (m_store == Store::undecided) chooseStore();
     } catch (const std::bad_alloc &) {
@@ -263,9 +312,18 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
     transfer->touch();
-    // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
+    if (transfer->m_tooSlow) return transfer->stopWith(TransferStop::tooSlow);
+    // Every line of every answer, interim ones included, as it came.
+    transfer->m_headerBytes += size * count;
     const std::string_view line(data, size * count);
+    // Whether the body comes in chunks, for the inflation bound.
+    constexpr std::string_view transferEncoding = "transfer-encoding:";
+    if (Ascii::equalsIgnoringCase(line.substr(0, transferEncoding.size()), transferEncoding)) {
+        transfer->m_chunked = Ascii::lowered(line).find("chunked") != std::string::npos;
+    }
+    // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
     if (line.starts_with("HTTP/")) {
+        transfer->m_chunked = false; // a new answer begins
         std::string_view rest = line;
         for (int field = 0; field < 2; ++field) {
             const size_t space = rest.find(' ');
@@ -292,5 +350,7 @@ int CurlTransfer::onConnected(void *self, char *, char *, int, int)
     auto *transfer = static_cast<CurlTransfer *>(self);
     transfer->m_connected = true;
     transfer->touch();
+    transfer->m_windowEnd = transfer->m_lastActivity + transfer->m_stallTimeout;
+    transfer->m_windowStartBytes = transfer->bytesReceived();
     return CURL_PREREQFUNC_OK;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <coroutine>
 #include <functional>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <curl/curl.h>
+
+#include "data/network/http/http_limits.h"
 
 class CurlMulti;
 class PartFile;
@@ -38,6 +41,9 @@ enum class TransferStop {
     outOfMemory,  // memory for the body could not be had
     fileFailed,   // the part file could not be opened or written
     stalled,      // no byte arrived for the stall time-out
+    tooSlow,      // fewer bytes than HttpLimits::minBytesPerStallTimeout came in a stall time-out
+    inflated,     // the decoded body grew past HttpLimits' inflation bound
+    cancelled,    // stopped by CurlMulti::stop
 };
 
 // One GET exchange on a libcurl easy handle, awaited by a coroutine:
@@ -50,7 +56,7 @@ enum class TransferStop {
 class CurlTransfer {
 public:
     CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
-                 std::chrono::milliseconds connectTimeout, std::chrono::milliseconds stallTimeout);
+                 const HttpLimits &limits);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer &) = delete;
     CurlTransfer &operator=(const CurlTransfer &) = delete;
@@ -89,11 +95,19 @@ public:
     std::string takeBody() { return std::move(m_body); }
     std::unique_ptr<PartFile> takeFile();
 
-    // For the multi handle's stall guard: the time-out, and when the last
-    // byte came (or the connection was made). Not counted before connecting.
+    // For the multi handle's guards, looked at from its timer once the
+    // connection is made (before that, libcurl's connect time-out watches).
+    // No byte for the stall time-out stalls the transfer. The time from the
+    // connection on is cut into windows of the stall time-out; a window in
+    // which fewer bytes than the floor came marks the transfer too slow, and
+    // the next byte to come ends it (tooSlow): one that falls silent instead
+    // fails as stalled. Gives whether it stalled, and when to look again.
+    struct Pace {
+        bool stalled = false;
+        std::chrono::steady_clock::time_point nextLook;
+    };
+    Pace pace(std::chrono::steady_clock::time_point now);
     std::chrono::milliseconds stallTimeout() const { return m_stallTimeout; }
-    bool isConnected() const { return m_connected; }
-    std::chrono::steady_clock::time_point lastActivity() const { return m_lastActivity; }
 
 private:
     friend class CurlMulti;
@@ -112,6 +126,10 @@ private:
     void chooseStore();
     void touch();
     size_t stopWith(TransferStop stop);
+    // Bytes that came from the server: headers, interim answers included, and
+    // the body before decoding.
+    std::uint64_t bytesReceived() const;
+    bool inflates() const;
 
     CURL *m_handle = nullptr;
     curl_slist *m_headers = nullptr;
@@ -129,6 +147,18 @@ private:
     std::chrono::milliseconds m_stallTimeout;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_connected = false;
+    // The byte floor: the window now running, the bytes received when it
+    // began, and whether an earlier window fell short.
+    std::size_t m_minBytesPerWindow;
+    std::chrono::steady_clock::time_point m_windowEnd;
+    std::uint64_t m_windowStartBytes = 0;
+    bool m_tooSlow = false;
+    std::uint64_t m_headerBytes = 0;
+    // The inflation bound, and the body's bytes as handed over, after decoding.
+    std::size_t m_inflationFloor;
+    std::size_t m_inflationRatio;
+    std::uint64_t m_decodedBytes = 0;
+    bool m_chunked = false; // the final answer's body comes in chunks
     CurlMulti *m_multi = nullptr;
     CURLcode m_result = CURLE_OK;
     TransferStop m_stop = TransferStop::none;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "data/network/http/cancellation.h"
 #include "data/network/http/credential_header.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
@@ -79,6 +80,17 @@ std::string mebibytes(std::size_t bytes)
     return whole << 20 == bytes ? std::to_string(whole) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
+std::string kibibytes(std::size_t bytes)
+{
+    const std::size_t whole = bytes >> 10;
+    return whole << 10 == bytes ? std::to_string(whole) + " KiB" : std::to_string(bytes) + " bytes";
+}
+
+HttpFailure cancelled(const std::shared_ptr<const HttpRequest> &request)
+{
+    return HttpFailure(HttpFailureKind::cancelled, "The transfer was stopped", request);
+}
+
 } // namespace
 
 HttpClient::HttpClient(QObject *parent)
@@ -120,8 +132,10 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
     std::vector<HeaderLine> headers = headerLines(request);
     int redirects = 0;
     for (;;) {
-        CurlTransfer transfer(address.text(), linesOf(headers), rulesFor(*request), m_limits.connectTimeout,
-                              m_limits.stallTimeout);
+        // Also between redirects: a cancelled request starts no other transfer.
+        if (request->cancellation && request->cancellation->isCancelled()) throw cancelled(request);
+        CurlTransfer transfer(address.text(), linesOf(headers), rulesFor(*request), m_limits);
+        const Cancellation::Hook stopping(request->cancellation, [this, &transfer] { m_multi.stop(transfer); });
         m_multi.start(transfer);
         co_await transfer.finished();
         // What came of a refused answer before it was cut short is all that is wanted of it.
@@ -152,6 +166,11 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         }
         address = std::move(next);
     }
+}
+
+void HttpClient::cancelAll()
+{
+    m_multi.stopAll();
 }
 
 BodyRules HttpClient::rulesFor(const HttpRequest &request) const
@@ -222,6 +241,16 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case TransferStop::stalled:
         return failure(HttpFailureKind::connectionError,
                        "No answer from the server for " + seconds(m_limits.stallTimeout));
+    case TransferStop::tooSlow:
+        // Stopped from the body or header callback: libcurl's result says nothing more.
+        return HttpFailure(HttpFailureKind::connectionError,
+                           "The server sent less than " + kibibytes(m_limits.minBytesPerStallTimeout) + " in "
+                               + seconds(m_limits.stallTimeout),
+                           request);
+    case TransferStop::inflated:
+        return withoutBody("The answer inflates more than " + std::to_string(m_limits.inflationRatio) + "-fold");
+    case TransferStop::cancelled:
+        return cancelled(request);
     case TransferStop::bodyTooLarge:
         return withoutBody("The page is larger than " + mebibytes(m_limits.maxBodyBytes));
     case TransferStop::outOfMemory:

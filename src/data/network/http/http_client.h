@@ -25,7 +25,9 @@ struct BodyRules;
 // name or whose value holds CR, LF or NUL fails the request before anything
 // is sent; credentials are not forwarded when a redirect leaves the origin.
 // Every transfer is held to the client's limits: a connection that takes too
-// long, an answer that stalls and a body too large to hold all fail it.
+// long, an answer that stalls or drips, a body too large to hold and one that
+// inflates like a compression bomb all fail it. A request's cancellation, or
+// cancelAll, stops it at once.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -40,6 +42,10 @@ public:
 
     // Completes with the accepted response or fails with HttpFailure.
     QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Ends every transfer in flight as its request's cancellation would: the
+    // requests fail as cancelled, their coroutines resumed from the event loop.
+    void cancelAll();
 
 private:
     QCoro::Task<HttpResponse> exchange(std::shared_ptr<const HttpRequest> request, HttpAddress address);

@@ -10,6 +10,7 @@ std::string_view httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::badCertificate: return "badCertificate";
     case HttpFailureKind::redirectLimit: return "redirectLimit";
     case HttpFailureKind::badResponse: return "badResponse";
+    case HttpFailureKind::cancelled: return "cancelled";
     }
     return "unknown";
 }

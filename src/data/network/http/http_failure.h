@@ -15,6 +15,7 @@ enum class HttpFailureKind {
     badCertificate,  // the TLS peer could not be verified
     redirectLimit,   // more redirects than the request allows
     badResponse,     // the status was not accepted; the response is attached
+    cancelled,       // stopped by its cancellation or the client's cancelAll
 };
 
 std::string_view httpFailureKindName(HttpFailureKind kind);

@@ -10,6 +10,15 @@ struct HttpLimits {
     std::chrono::milliseconds connectTimeout{30'000};
     // Once connected, the longest wait for the next byte of the answer.
     std::chrono::milliseconds stallTimeout{60'000};
+    // Once connected, the fewest bytes that must arrive in each stall time-out
+    // (headers, interim answers and the body as received, before decoding):
+    // a server that drips its answer slower fails the transfer.
+    std::size_t minBytesPerStallTimeout = 1024;
+    // A body whose decoded bytes pass inflationFloor at more than
+    // inflationRatio times the body bytes received fails: a compression bomb
+    // is stopped early, and an asset is never stored from one.
+    std::size_t inflationFloor = std::size_t{64} << 20;
+    std::size_t inflationRatio = 100;
     // The most body bytes (after decoding) held in memory for a response that
     // is kept whole, such as a page; a longer body fails the request.
     std::size_t maxBodyBytes = std::size_t{256} << 20;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "models/value.h"
+
+class Cancellation;
 
 // How the body of a response is handed over.
 enum class ResponseForm {
@@ -32,6 +35,9 @@ struct HttpRequest {
     // part file for this path (UTF-8, as every path here); the response's
     // storedBody puts it in place.
     std::string saveBodyTo;
+    // When set, cancelling it ends the request's transfer at once and the
+    // request fails as cancelled.
+    std::shared_ptr<Cancellation> cancellation;
     Value queryParameters = Value::object();
     Value extras = Value::object();
 };

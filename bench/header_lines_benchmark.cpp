@@ -129,7 +129,7 @@ void BM_TransferHeaderList(benchmark::State &state)
     std::vector<std::string> lines;
     for (int64_t i = 0; i < state.range(0); ++i) lines.push_back("X-Header-" + std::to_string(i) + ": " + std::to_string(i));
     for (auto _ : state) {
-        CurlTransfer transfer("http://127.0.0.1/", lines, BodyRules{}, std::chrono::seconds(30), std::chrono::seconds(60));
+        CurlTransfer transfer("http://127.0.0.1/", lines, BodyRules{}, HttpLimits{});
         benchmark::DoNotOptimize(transfer.handle());
     }
     finish(state, 0);

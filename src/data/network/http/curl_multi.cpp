@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <QSocketNotifier>
@@ -194,17 +195,17 @@ void CurlMulti::checkStalls()
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
-    std::vector<CurlTransfer *> stalled;
+    std::vector<std::pair<CurlTransfer *, TransferStop>> ended;
     Clock::time_point next = Clock::time_point::max();
     for (CurlTransfer *transfer : m_running) {
         const CurlTransfer::Pace pace = transfer->pace(now);
-        if (pace.stalled) stalled.push_back(transfer);
+        if (pace.verdict != TransferStop::none) ended.emplace_back(transfer, pace.verdict);
         else next = std::min(next, pace.nextLook);
     }
-    for (CurlTransfer *transfer : stalled) remove(*transfer);
+    for (auto &[transfer, verdict] : ended) remove(*transfer);
     if (next != Clock::time_point::max()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
         m_stallGuard.start(std::max(wait, std::chrono::milliseconds(1)));
     }
-    for (CurlTransfer *transfer : stalled) transfer->finish(CURLE_OPERATION_TIMEDOUT, TransferStop::stalled);
+    for (auto &[transfer, verdict] : ended) transfer->finish(CURLE_OPERATION_TIMEDOUT, verdict);
 }

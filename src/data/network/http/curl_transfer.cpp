@@ -180,17 +180,16 @@ std::uint64_t CurlTransfer::bytesReceived() const
 
 CurlTransfer::Pace CurlTransfer::pace(std::chrono::steady_clock::time_point now)
 {
-    if (!m_connected) return {false, now + m_stallTimeout};
+    if (!m_connected) return {TransferStop::none, now + m_stallTimeout};
     const auto silentUntil = m_lastActivity + m_stallTimeout;
-    if (silentUntil <= now) return {true, now};
-    if (m_tooSlow) return {false, silentUntil};
+    if (silentUntil <= now) return {TransferStop::stalled, now};
     if (m_windowEnd <= now) {
         const std::uint64_t received = bytesReceived();
-        m_tooSlow = received - m_windowStartBytes < m_minBytesPerWindow;
+        if (received - m_windowStartBytes < m_minBytesPerWindow) return {TransferStop::tooSlow, now};
         m_windowStartBytes = received;
         m_windowEnd = now + m_stallTimeout;
     }
-    return {false, m_tooSlow ? silentUntil : std::min(silentUntil, m_windowEnd)};
+    return {TransferStop::none, std::min(silentUntil, m_windowEnd)};
 }
 
 bool CurlTransfer::inflates() const
@@ -260,7 +259,6 @@ void CurlTransfer::settleStore()
 size_t CurlTransfer::receive(const char *data, size_t length)
 {
     touch();
-    if (m_tooSlow) return stopWith(TransferStop::tooSlow);
     m_decodedBytes += length;
     if (inflates()) return stopWith(TransferStop::inflated);
     try {
@@ -312,7 +310,6 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
     transfer->touch();
-    if (transfer->m_tooSlow) return transfer->stopWith(TransferStop::tooSlow);
     // Every line of every answer, interim ones included, as it came.
     transfer->m_headerBytes += size * count;
     const std::string_view line(data, size * count);

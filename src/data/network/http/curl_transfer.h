@@ -97,13 +97,13 @@ public:
 
     // For the multi handle's guards, looked at from its timer once the
     // connection is made (before that, libcurl's connect time-out watches).
-    // No byte for the stall time-out stalls the transfer. The time from the
-    // connection on is cut into windows of the stall time-out; a window in
-    // which fewer bytes than the floor came marks the transfer too slow, and
-    // the next byte to come ends it (tooSlow): one that falls silent instead
-    // fails as stalled. Gives whether it stalled, and when to look again.
+    // No byte for the stall time-out stalls the transfer (stalled). The time
+    // from the connection on is cut into windows of the stall time-out; one
+    // that ends with fewer bytes than the floor ends the transfer (tooSlow).
+    // Gives the verdict (none while the transfer may go on), and when to look
+    // again.
     struct Pace {
-        bool stalled = false;
+        TransferStop verdict = TransferStop::none;
         std::chrono::steady_clock::time_point nextLook;
     };
     Pace pace(std::chrono::steady_clock::time_point now);
@@ -147,12 +147,11 @@ private:
     std::chrono::milliseconds m_stallTimeout;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_connected = false;
-    // The byte floor: the window now running, the bytes received when it
-    // began, and whether an earlier window fell short.
+    // The byte floor: the end of the window now running, and the bytes
+    // received when it began.
     std::size_t m_minBytesPerWindow;
     std::chrono::steady_clock::time_point m_windowEnd;
     std::uint64_t m_windowStartBytes = 0;
-    bool m_tooSlow = false;
     std::uint64_t m_headerBytes = 0;
     // The inflation bound, and the body's bytes as handed over, after decoding.
     std::size_t m_inflationFloor;

@@ -242,11 +242,9 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
         return failure(HttpFailureKind::connectionError,
                        "No answer from the server for " + seconds(m_limits.stallTimeout));
     case TransferStop::tooSlow:
-        // Stopped from the body or header callback: libcurl's result says nothing more.
-        return HttpFailure(HttpFailureKind::connectionError,
-                           "The server sent less than " + kibibytes(m_limits.minBytesPerStallTimeout) + " in "
-                               + seconds(m_limits.stallTimeout),
-                           request);
+        return failure(HttpFailureKind::connectionError,
+                       "The server sent less than " + kibibytes(m_limits.minBytesPerStallTimeout) + " in "
+                           + seconds(m_limits.stallTimeout));
     case TransferStop::inflated:
         return withoutBody("The answer inflates more than " + std::to_string(m_limits.inflationRatio) + "-fold");
     case TransferStop::cancelled:

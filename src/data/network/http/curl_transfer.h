@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/file_target.h"
+
 class CurlMulti;
 class PartFile;
 
@@ -20,7 +22,7 @@ struct BodyRules {
     // When set, an accepted body is streamed into a part file for this target
     // instead of memory; a refused one is kept in memory up to refusedLimit
     // bytes, and the transfer ends there (bodyCut).
-    std::string fileTarget;
+    FileTarget fileTarget;
     std::function<bool(int status)> accepts;
     std::size_t refusedLimit = 0;
     // A redirect answer that names where to go keeps no body.

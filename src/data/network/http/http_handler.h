@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/value.h"
+#include "platform/file_target.h"
 
 // What a page fetch yields: the content (text, or a decoded JSON value), the
 // body's bytes as received when they are not the content's text (a page that
@@ -25,6 +26,8 @@ public:
     // Fetches the page with the current headers.
     static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url);
 
-    // Fetches an asset as bytes, without the user's headers, into the file at path.
+    // Fetches an asset as bytes, without the user's headers, into the target
+    // file; the path form opens the file's folder by its path first.
+    static QCoro::Task<bool> downloadFile(std::string url, FileTarget target);
     static QCoro::Task<bool> downloadFile(std::string url, std::string path);
 };

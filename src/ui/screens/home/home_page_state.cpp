@@ -102,6 +102,8 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
         std::shared_ptr<const FolderHandle> assetFolder = walk->enter(folderPart);
         DeveloperLog::log("path: " + folder);
         checkNameLength(*assetFolder);
+        // Named rather than built inside the co_await: g++ 12 has been seen
+        // to destroy such a temporary argument of a coroutine twice.
         FileTarget target{std::move(assetFolder), fileName, file};
         co_await HttpHandler::downloadFile(std::move(address), std::move(target));
         co_return ContentStatus::success;

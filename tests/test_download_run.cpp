@@ -7,6 +7,7 @@
 #include "platform/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
@@ -184,16 +185,18 @@ private slots:
                                                        << "is the captured page";
         QTest::newRow("a page elsewhere of that name") << QByteArray("docs/index.html") << "" << "success" << "";
         QTest::newRow("a link leading out") << QByteArray("img/a.png") << "img -> ../outside" << "error"
-                                            << "a link leads outside";
+                                            << "site/img\": it is a link";
         QTest::newRow("a link leading out, deeper") << QByteArray("img/deep/a.png") << "img -> ../outside" << "error"
-                                                    << "a link leads outside";
+                                                    << "site/img\": it is a link";
         QTest::newRow("a link to a place not there") << QByteArray("img/a.png") << "img -> ../nowhere" << "error"
                                                      << "";
         QTest::newRow("a link back to the folder itself")
-            << QByteArray("same/index.html") << "same -> ." << "error" << "is the captured page";
+            << QByteArray("same/index.html") << "same -> ." << "error" << "is a link";
+        // ".." goes up by name, as in the address: the link is never entered.
         QTest::newRow("up from a link to the folder itself")
-            << QByteArray("same/../up.png") << "same -> ." << "error" << "a link leads outside";
-        QTest::newRow("a link inside the folder") << QByteArray("img/a.png") << "img -> pictures" << "success" << "";
+            << QByteArray("same/../up.png") << "same -> ." << "success" << "";
+        QTest::newRow("a link inside the folder") << QByteArray("img/a.png") << "img -> pictures" << "error"
+                                                  << "is a link";
         QTest::newRow("a NUL in the reference") << QByteArray("a\0b.png", 7) << "" << "error"
                                                 << "\"a\\x00b.png\" holds a NUL character";
     }
@@ -327,6 +330,7 @@ private slots:
         int made = 0;
         for (const auto &line : log.lines()) made += line.message == "path: " + saved("img/").toStdString();
         QCOMPARE(made, 3);
+        // The folder held open for it has gone: its file cannot be made.
         const int failed = log.indexOf("Cannot open the file \"" + saved("img/b.png").toStdString()
                                        + "\": No such file or directory");
         QVERIFY(failed >= 0);
@@ -351,6 +355,113 @@ private slots:
         QCOMPARE(statuses(), (QStringList{"success", "success", "success"}));
         QCOMPARE(contentOf(saved("img/b.png")), QByteArray("b"));
         QCOMPARE(contentOf(saved("other/x.png")), QByteArray("x"));
+    }
+
+    // The folders of a run are walked from the chosen folder held open, one
+    // name at a time: a folder replaced by a link during the run sends no
+    // write through it. The asset whose folder was already open is written
+    // into that folder wherever it went; the next one fails at the link.
+    void aFolderReplacedByALinkDuringARunSendsNothingOutside()
+    {
+        servePage("/page.html", imgTag("img/a.png") + imgTag("img/b.png") + imgTag("img/c.png"));
+        m_server.route("/img/a.png", TestHttpServer::withType("image/png", "a"));
+        const QString imgFolder = saved("img");
+        const QString moved = saved("img-moved");
+        m_server.route("/img/b.png", [imgFolder, moved](const TestHttpRequest &) {
+            QDir().rename(imgFolder, moved);
+            QFile::link("../outside", imgFolder);
+            return TestHttpServer::withType("image/png", "b");
+        });
+        m_server.route("/img/c.png", TestHttpServer::withType("image/png", "c"));
+        capture("/page.html");
+        QVERIFY(QDir(m_root->path()).mkdir("outside"));
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"success", "success", "error"}));
+        QCOMPARE(QDir(m_root->filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir(moved).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.png", "b.png"}));
+        QCOMPARE(contentOf(moved + "/b.png"), QByteArray("b"));
+        QVERIFY(log.contains("Cannot use the folder \"" + imgFolder.toStdString()
+                             + "\": it is a link, and no link below the chosen folder is followed"));
+    }
+
+    // An asset that fails takes back the folders made for it while they are
+    // empty, deepest first; never one it found, nor the chosen folder. An
+    // address that cannot be fetched makes no folder at all.
+    void failedAssetsLeaveNoEmptyFolders()
+    {
+        QByteArray page = imgTag("a/b/c/missing.png") + imgTag("file:///etc/z.png") + imgTag("kept/new/missing.png")
+                          + imgTag("shared/ok.png") + imgTag("shared/sub/missing.png") + imgTag("missing.png");
+        for (int i = 0; i < 20; ++i) page += imgTag("many" + QByteArray::number(i) + "/missing.png");
+        servePage("/page.html", page);
+        m_server.route("/shared/ok.png", TestHttpServer::withType("image/png", "ok"));
+        capture("/page.html");
+        QVERIFY(QDir(saved("")).mkdir("kept"));
+        awaitTask(m_state->downloadContent());
+
+        QStringList expected{"error", "error", "error", "success", "error", "error"};
+        for (int i = 0; i < 20; ++i) expected << "error";
+        QCOMPARE(statuses(), expected);
+        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                 (QStringList{"index.html", "kept", "shared"}));
+        QCOMPARE(QDir(saved("kept")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(saved("shared")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"ok.png"});
+    }
+
+    // A file name longer than the folder's file system stores fails at once,
+    // before any folder is made or any request sent.
+    void aNameTooLongFailsBeforeAnyRequest()
+    {
+        const QByteArray longName = QByteArray(300, 'n') + ".png";
+        servePage("/page.html", imgTag("sub/" + longName) + imgTag("fine.png"));
+        m_server.route("/fine.png", TestHttpServer::withType("image/png", "png"));
+        capture("/page.html");
+        m_server.clearRequests();
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"error", "success"}));
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(m_server.requests().front().path(), QByteArray("/fine.png"));
+        QVERIFY(!QFileInfo::exists(saved("sub")));
+        const std::string file = saved("sub/").toStdString() + longName.toStdString();
+        QVERIFY(log.contains("The file name of \"" + file + "\" is too long to store (304 bytes, at most 255)"));
+    }
+
+    // An asset that would leave the disk nearly full stops there, its part
+    // discarded, and the run goes on: here the reserve is the whole disk
+    // until the next asset is asked for.
+    void aNearlyFullDiskStopsAnEndlessAsset()
+    {
+        servePage("/page.html", imgTag("endless.png") + imgTag("after.png"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/endless.png", endless);
+        capture("/page.html");
+        ScopedWriteSettings full(ScopedWriteSettings::diskAlwaysFull());
+        const WriteSettings roomy = full.previous();
+        m_server.route("/after.png", [roomy](const TestHttpRequest &) {
+            WriteSettings::set(roomy);
+            return TestHttpServer::withType("image/png", "after");
+        });
+        RecordingLog log;
+        awaitTask(m_state->downloadContent());
+
+        QCOMPARE(statuses(), (QStringList{"error", "success"}));
+        QCOMPARE(contentOf(saved("after.png")), QByteArray("after"));
+        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                 (QStringList{"after.png", "index.html"}));
+        const auto error = std::find_if(log.lines().begin(), log.lines().end(),
+                                        [](const auto &line) { return line.name == "DOWNLOAD-ERROR"; });
+        QVERIFY(error != log.lines().end());
+        const QString message = QString::fromStdString(error->message);
+        QVERIFY2(message.startsWith("Cannot write the file \"" + m_root->filePath("site") + "//endless.png\": "
+                                   "The disk is nearly full ("),
+                 error->message.c_str());
+        QVERIFY2(message.endsWith(" free)"), error->message.c_str());
     }
 
     void aSecondRunWritesEverythingAgain()

@@ -1,14 +1,22 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/file_operations.h"
+#include "platform/folder_handle.h"
+#include "platform/folder_walk.h"
+#include "platform/part_file.h"
+#include "utils/byte_size.h"
 #include "support/await_task.h"
+#include "support/scoped_write_settings.h"
 #include "support/test_files.h"
 
 namespace {
@@ -17,6 +25,34 @@ std::vector<std::uint8_t> bytesOf(const QByteArray &data)
 {
     return {data.begin(), data.end()};
 }
+
+// Every entry of a folder, hidden ones included, sorted.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+WriteSettings withNamedPartFiles(bool named)
+{
+    WriteSettings settings = WriteSettings::current();
+    settings.unnamedPartFiles = !named;
+    return settings;
+}
+
+// The message of the failure a call ends with, or "" when it succeeds.
+template<typename Call>
+std::string failureText(Call call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error &error) {
+        return error.what();
+    }
+    return {};
+}
+
+const QRegularExpression nearlyFull(
+    QStringLiteral(R"(The disk is nearly full \(\d+(\.\d)? (bytes|KiB|MiB|GiB|TiB|PiB|EiB) free\)$)"));
 
 } // namespace
 
@@ -96,6 +132,204 @@ private slots:
         QVERIFY(failureOf<std::runtime_error>(FileOperations::writeText(missingFolder, "x")));
         const std::string folder = root.path().toStdString();
         QVERIFY(failureOf<std::runtime_error>(FileOperations::writeBytes(folder, {})));
+    }
+
+    // A part file is out of sight until it is committed: unnamed where the
+    // file system allows it, else under a hidden fresh name; committed, it
+    // replaces the target, and one never committed leaves nothing.
+    void partFilesStayHiddenUntilCommitted_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("unnamed") << false;
+        QTest::newRow("named, where no unnamed file can be made") << true;
+    }
+
+    void partFilesStayHiddenUntilCommitted()
+    {
+        QFETCH(bool, named);
+        ScopedWriteSettings scope(withNamedPartFiles(named));
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        writeFile(path, "earlier copy");
+        {
+            PartFile abandoned(path.toStdString());
+            abandoned.write(std::string_view("never kept"));
+        }
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+
+        PartFile part(path.toStdString());
+        QCOMPARE(part.isNamed(), named);
+        part.write(std::string_view("new "));
+        part.write(std::string_view("copy"));
+        const QStringList whileWriting = entriesOf(root.path());
+        if (named) {
+            QCOMPARE(whileWriting.size(), 2);
+            QVERIFY(QRegularExpression(QStringLiteral(R"(^\.pellmire-[0-9a-f]{8}\.part$)")).match(whileWriting[0]).hasMatch());
+        } else {
+            QCOMPARE(whileWriting, QStringList{"logo.png"});
+        }
+        QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+        part.commit();
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+        QCOMPARE(contentOf(path), QByteArray("new copy"));
+    }
+
+    // A process ended by a signal in the middle of a write (as by a crash or
+    // a power loss) leaves no part file: the target stays as it was.
+    void aProcessEndedMidwayLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGKILL") << SIGKILL;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void aProcessEndedMidwayLeavesNothing()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        writeFile(path, "earlier copy");
+        QProcess writer;
+        writer.start(QStringLiteral(PART_FILE_WRITER), {path});
+        QByteArray said;
+        QTRY_VERIFY((said += writer.readAllStandardOutput()).contains("writing"));
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+
+        QCOMPARE(::kill(static_cast<pid_t>(writer.processId()), signal), 0);
+        QVERIFY(writer.waitForFinished());
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+        QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+    }
+
+    void aFullDiskStopsTheWrite()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        writeFile(path, "earlier copy");
+        ScopedWriteSettings full(ScopedWriteSettings::diskAlwaysFull());
+        const std::string failure = failureText([&] {
+            PartFile part(path.toStdString());
+            part.write(std::string_view("x"));
+        });
+        QVERIFY2(failure.starts_with("Cannot write the file \"" + path.toStdString() + "\": "), failure.c_str());
+        QVERIFY2(nearlyFull.match(QString::fromStdString(failure)).hasMatch(), failure.c_str());
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+        QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+        // Nothing to write needs no room.
+        awaitTask(FileOperations::writeBytes(path.toStdString(), {}));
+        QCOMPARE(contentOf(path), QByteArray());
+    }
+
+    // The reserve holds while a file grows, free space being looked at only
+    // now and then: here the reserve leaves 16 MiB to write.
+    void theReserveHoldsWhileAFileGrows()
+    {
+        QTemporaryDir root;
+        struct statvfs disk {};
+        QCOMPARE(::statvfs(root.path().toLocal8Bit().constData(), &disk), 0);
+        const std::uint64_t available = std::uint64_t(disk.f_bavail) * (disk.f_frsize ? disk.f_frsize : disk.f_bsize);
+        const std::uint64_t room = std::uint64_t(16) << 20;
+        QVERIFY(available > room);
+        WriteSettings settings = WriteSettings::current();
+        settings.reserveLimit = available - room;
+        settings.reserveShare = 1.0;
+        ScopedWriteSettings scope(settings);
+
+        const std::string piece(1 << 20, 'x');
+        std::uint64_t written = 0;
+        const std::string failure = failureText([&] {
+            PartFile part(root.filePath("big.bin").toStdString());
+            // Bounded: other programs may free space meanwhile.
+            for (int i = 0; i < 256; ++i, written += piece.size()) part.write(piece);
+        });
+        QVERIFY2(nearlyFull.match(QString::fromStdString(failure)).hasMatch(), failure.c_str());
+        QVERIFY(written <= room + (std::uint64_t(32) << 20));
+        QVERIFY(entriesOf(root.path()).isEmpty());
+    }
+
+    void sizesReadShort_data()
+    {
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << quint64(0) << "0 bytes";
+        QTest::newRow("bytes") << quint64(1023) << "1023 bytes";
+        QTest::newRow("one KiB") << quint64(1024) << "1.0 KiB";
+        QTest::newRow("tenths, rounded down") << quint64(1535) << "1.4 KiB";
+        QTest::newRow("whole units from ten") << quint64(212) * (1 << 20) + 999999 << "212 MiB";
+        QTest::newRow("GiB") << (quint64(39) << 30) / 10 << "3.8 GiB";
+        QTest::newRow("largest") << ~quint64(0) << "15 EiB";
+    }
+
+    void sizesReadShort()
+    {
+        QFETCH(quint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(ByteSize::text(bytes)), text);
+    }
+
+    // Folders below a root are made one name at a time from the root's
+    // handle and never through a link; the ones made can be taken back while
+    // empty, deepest first, and never one that was found.
+    void aFolderWalkMakesAndTakesBack()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("found");
+        const auto rootFolder = FolderHandle::open(root.path().toStdString());
+
+        FolderWalk walk(rootFolder);
+        const auto deep = walk.enter("found/./a/../b/c/");
+        QCOMPARE(deep->path(), root.filePath("found/b/c").toStdString());
+        QVERIFY(QFileInfo(root.filePath("found/b/c")).isDir());
+        QVERIFY(!QFileInfo::exists(root.filePath("found/a")));
+        walk.removeMadeIfEmpty();
+        QCOMPARE(entriesOf(root.path()), QStringList{"found"});
+        QCOMPARE(entriesOf(root.filePath("found")), QStringList());
+
+        FolderWalk kept(rootFolder);
+        kept.enter("x/y/");
+        writeFile(root.filePath("x/held.txt"), "held");
+        kept.removeMadeIfEmpty();
+        QCOMPARE(entriesOf(root.filePath("x")), QStringList{"held.txt"});
+
+        FolderWalk atRoot(rootFolder);
+        QCOMPARE(atRoot.enter("/").get(), rootFolder.get());
+        atRoot.removeMadeIfEmpty();
+        QVERIFY(QFileInfo(root.path()).isDir());
+    }
+
+    void aFolderWalkRefusesLinksAndWaysOut_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a folder outside") << "out/a/" << "is a link";
+        QTest::newRow("a link to a folder inside") << "in/" << "is a link";
+        QTest::newRow("a link to nowhere") << "gone/" << "is a link";
+        QTest::newRow("a file in the way") << "file/a/" << "Not a directory";
+        QTest::newRow("above the root") << "a/../../" << "outside the chosen folder";
+    }
+
+    void aFolderWalkRefusesLinksAndWaysOut()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, reason);
+        QTemporaryDir top;
+        QDir(top.path()).mkpath("root/real");
+        QDir(top.path()).mkpath("outside");
+        const QString root = top.filePath("root");
+        QVERIFY(QFile::link("../outside", root + "/out"));
+        QVERIFY(QFile::link("real", root + "/in"));
+        QVERIFY(QFile::link("nowhere", root + "/gone"));
+        writeFile(root + "/file", "a file");
+
+        FolderWalk walk(FolderHandle::open(root.toStdString()));
+        const std::string failure = failureText([&] { walk.enter(relative.toStdString()); });
+        QVERIFY2(QString::fromStdString(failure).contains(reason), failure.c_str());
+        walk.removeMadeIfEmpty();
+        QCOMPARE(entriesOf(top.filePath("outside")), QStringList());
+        QCOMPARE(entriesOf(root), (QStringList{"file", "gone", "in", "out", "real"}));
+        QCOMPARE(entriesOf(root + "/real"), QStringList());
     }
 };
 

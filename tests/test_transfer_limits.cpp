@@ -1,5 +1,8 @@
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,7 +51,7 @@ HttpRequest asset(const QString &address, const QString &target)
 {
     HttpRequest request = get(address);
     request.responseForm = ResponseForm::bytes;
-    request.saveBodyTo = target.toStdString();
+    request.saveBodyTo = FileTarget::at(target.toStdString());
     request.followRedirects = false;
     return request;
 }
@@ -104,6 +107,24 @@ std::shared_ptr<Outcome> watch(QCoro::Task<HttpResponse> request)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The size of the file this process holds open in the folder without a name
+// (Linux shows it as "folder/#123 (deleted)"), or -1 when there is none.
+qint64 unnamedFileSizeIn(const QString &folder)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = descriptors.filePath(descriptor).toLocal8Bit();
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length <= 0) continue;
+        const QString file = QString::fromLocal8Bit(target, length);
+        struct stat status {};
+        if (file.startsWith(folder + "/#") && file.endsWith(" (deleted)") && ::stat(link.constData(), &status) == 0)
+            return status.st_size;
+    }
+    return -1;
 }
 
 } // namespace
@@ -245,16 +266,13 @@ private slots:
         client.setLimits(ShortLimits::values());
         HttpRequest request = get(m_server.url("/a.png"));
         request.responseForm = ResponseForm::bytes;
-        request.saveBodyTo = target.toStdString();
+        request.saveBodyTo = FileTarget::at(target.toStdString());
         const auto outcome = watch(client.send(request));
 
-        // While the body stalls, what came of it is on disk beside the target.
-        QTRY_COMPARE(entriesOf(folder.path()).size(), 2);
-        QString part;
-        for (const QString &name : entriesOf(folder.path()))
-            if (name.endsWith(".part")) part = folder.filePath(name);
-        QVERIFY(!part.isEmpty());
-        QTRY_COMPARE(QFileInfo(part).size(), qint64(600));
+        // While the body stalls, what came of it is on disk in the target's
+        // folder, in a file that has no name there.
+        QTRY_COMPARE(unnamedFileSizeIn(folder.path()), qint64(600));
+        QCOMPARE(entriesOf(folder.path()), QStringList{"a.png"});
 
         QTRY_VERIFY(outcome->done);
         QVERIFY(outcome->failure);
@@ -321,7 +339,7 @@ private slots:
         HttpRequest request = get(m_server.url("/missing"));
         if (asset) {
             request.responseForm = ResponseForm::bytes;
-            request.saveBodyTo = folder.filePath("missing.png").toStdString();
+            request.saveBodyTo = FileTarget::at(folder.filePath("missing.png").toStdString());
             request.followRedirects = false;
         }
         const auto failure = failureOf<HttpFailure>(client.send(request));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/file_operations.h"
+#include "platform/folder_walk.h"
 #include "platform/given_folder_picker.h"
 #include "platform/part_file.h"
 #include "platform/utf8_path.h"
@@ -99,13 +100,17 @@ private slots:
         QCOMPARE(contentAt(folder + utf8(u8"/naïve 文件.txt")), QByteArray("part"));
         QCOMPARE(contentAt(deep + utf8(u8"/標誌.svg")), QByteArray("<svg/>"));
 
-        // Real paths come back in UTF-8 too, and folders made inside them.
-        const std::string realRoot = FileOperations::realPath(root);
-        QCOMPARE(FileOperations::realPath(folder), realRoot + utf8(u8"/Données"));
-        const std::string made =
-            awaitTask(FileOperations::createFolderWithin(realRoot, root, utf8(u8"Données/sous-dossier/日本")));
-        QCOMPARE(made, realRoot + utf8(u8"/Données/sous-dossier/日本"));
+        // Folders walked from an open folder, and a file made in the last one.
+        FolderWalk walk(FolderHandle::open(root));
+        const auto made = walk.enter(utf8(u8"Données/sous-dossier/日本/"));
+        QCOMPARE(made->path(), folder + utf8(u8"/sous-dossier/日本"));
+        {
+            PartFile part(FileTarget{made, utf8(u8"clé.txt"), made->path() + utf8(u8"/clé.txt")});
+            part.write(std::string_view("key"));
+            part.commit();
+        }
         QCOMPARE(namesIn(folder + utf8(u8"/sous-dossier")), std::set<std::string>{utf8(u8"日本")});
+        QCOMPARE(contentAt(folder + utf8(u8"/sous-dossier/日本/clé.txt")), QByteArray("key"));
     }
 
     void captureStoresThePageAndAssetsUnderTheirNames()

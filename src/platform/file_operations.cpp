@@ -10,7 +10,6 @@
 #include "platform/developer_log.h"
 #include "platform/part_file.h"
 #include "platform/utf8_path.h"
-#include "utils/target_path.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +25,6 @@ struct NextTurn {
 std::runtime_error fileError(const std::string &what, const std::string &path, const std::string &reason)
 {
     return std::runtime_error(what + " \"" + path + "\": " + reason);
-}
-
-// Whether `path` is `root` or lies below it; both in normal form.
-bool isWithin(const fs::path &path, const fs::path &root)
-{
-    auto inPath = path.begin();
-    for (auto inRoot = root.begin(); inRoot != root.end(); ++inRoot, ++inPath) {
-        if (inRoot->empty()) continue; // a trailing separator
-        if (inPath == path.end() || *inPath != *inRoot) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -58,58 +46,6 @@ QCoro::Task<std::string> FileOperations::createFolder(std::string path)
         throw fileError("Cannot create the folder", path, Utf8Path::errorText(error));
     }
     co_return path;
-}
-
-std::string FileOperations::realPath(const std::string &path)
-{
-    checkPath(path);
-    std::error_code error;
-    const fs::path real = fs::canonical(Utf8Path::from(path), error);
-    if (error) throw fileError("Cannot find the folder", path, Utf8Path::errorText(error));
-    return Utf8Path::text(real);
-}
-
-QCoro::Task<std::string> FileOperations::createFolderWithin(std::string realRoot, std::string root,
-                                                            std::string relative)
-{
-    checkPath(relative);
-    const std::string path = root + "/" + relative;
-    const auto outside = [&] {
-        return fileError("Cannot create the folder", path, "a link leads outside \"" + root + "\"");
-    };
-    // Walked as the system will walk it when making the folder: what exists
-    // is read through its links (a ".." after a link goes up from where the
-    // link leads); what does not exist yet is made below the last real folder.
-    const fs::path realRootPath = Utf8Path::from(realRoot);
-    fs::path real = realRootPath;
-    bool existing = true;
-    std::error_code error;
-    for (const std::string_view segment : TargetPath::segments(relative)) {
-        if (segment.empty() || segment == ".") continue;
-        if (segment == "..") {
-            real = real.parent_path();
-        } else {
-            real /= Utf8Path::from(segment);
-            if (existing) {
-                const fs::file_status status = fs::symlink_status(real, error);
-                existing = !error && fs::exists(status);
-                if (existing && fs::is_symlink(status)) {
-                    real = fs::canonical(real, error);
-                    if (error) throw outside(); // a link to nowhere, or around in circles
-                }
-            }
-        }
-        if (!isWithin(real, realRootPath)) throw outside();
-    }
-    co_await createFolder(path);
-    co_return Utf8Path::text(real);
-}
-
-bool FileOperations::isFolder(const std::string &path)
-{
-    if (path.find('\0') != std::string::npos) return false;
-    std::error_code error;
-    return fs::symlink_status(Utf8Path::from(path), error).type() == fs::file_type::directory;
 }
 
 QCoro::Task<> FileOperations::writeText(std::string path, std::shared_ptr<const std::string> text)

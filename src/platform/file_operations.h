@@ -18,23 +18,9 @@ public:
     // exists. Completes with the path.
     static QCoro::Task<std::string> createFolder(std::string path);
 
-    // The path with every link, "." and ".." resolved; fails when it does
-    // not exist.
-    static std::string realPath(const std::string &path);
-
-    // Creates the folder `relative` below `root` (whose real path is
-    // `realRoot`) with all missing parents, provided it lies inside the root
-    // also when the links on its way are followed: a link already inside the
-    // root that leads elsewhere fails it before anything is created. Only
-    // "/" separates (and "\\" on Windows). Completes with the folder's real path.
-    static QCoro::Task<std::string> createFolderWithin(std::string realRoot, std::string root, std::string relative);
-
-    // Whether the path names a folder itself, not a link to one; false for
-    // anything that cannot be read.
-    static bool isFolder(const std::string &path);
-
     // Writes the text (UTF-8) as the whole content of the file, on a later
-    // turn of the event loop. The shared text is not copied.
+    // turn of the event loop, through a part file (PartFile): the file is
+    // whole or as it was. The shared text is not copied.
     static QCoro::Task<> writeText(std::string path, std::shared_ptr<const std::string> text);
     static QCoro::Task<> writeText(std::string path, std::string text);
 

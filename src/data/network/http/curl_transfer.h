@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include "data/network/http/http_limits.h"
+#include "platform/file_target.h"
 
 class CurlMulti;
 class PartFile;
@@ -24,7 +25,7 @@ struct BodyRules {
     std::size_t memoryLimit = 0;
     // When set, an accepted body is streamed into a part file for this target
     // instead of memory.
-    std::string fileTarget;
+    FileTarget fileTarget;
     std::function<bool(int status)> accepts;
     // A refused body is kept in memory up to this many bytes, whatever the
     // request, and the transfer ends there (bodyCut).

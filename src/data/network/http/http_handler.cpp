@@ -17,8 +17,14 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url)
     co_return std::move(page);
 }
 
+QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target)
+{
+    HttpResponse response = co_await download(std::move(url), std::move(target), Value::object());
+    co_return resolveDownload(response);
+}
+
 QCoro::Task<bool> HttpHandler::downloadFile(std::string url, std::string path)
 {
-    HttpResponse response = co_await download(std::move(url), std::move(path), Value::object());
-    co_return resolveDownload(response);
+    FileTarget target = FileTarget::at(path); // fails as the task's failure
+    co_return co_await downloadFile(std::move(url), std::move(target));
 }

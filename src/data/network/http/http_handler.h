@@ -6,6 +6,7 @@
 
 #include "models/json_decoding.h"
 #include "models/value.h"
+#include "platform/file_target.h"
 
 // What a page fetch yields: the content (text, or a decoded JSON string or
 // scalar; absent for a JSON list or map, which is never built), the content's
@@ -28,6 +29,8 @@ public:
     // Fetches the page with the current headers.
     static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url);
 
-    // Fetches an asset as bytes, without the user's headers, into the file at path.
+    // Fetches an asset as bytes, without the user's headers, into the target
+    // file; the path form opens the file's folder by its path first.
+    static QCoro::Task<bool> downloadFile(std::string url, FileTarget target);
     static QCoro::Task<bool> downloadFile(std::string url, std::string path);
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "models/value.h"
+#include "platform/file_target.h"
 
 class Cancellation;
 
@@ -32,9 +33,9 @@ struct HttpRequest {
     // Which statuses are accepted; any other fails with a bad-response failure.
     std::function<bool(int status)> acceptStatus = [](int status) { return status >= 200 && status <= 299; };
     // When set, an accepted body is not held in memory but streamed into a
-    // part file for this path (UTF-8, as every path here); the response's
-    // storedBody puts it in place.
-    std::string saveBodyTo;
+    // part file for this target, made in the target's open folder; the
+    // response's storedBody puts it in place.
+    FileTarget saveBodyTo;
     // When set, cancelling it ends the request's transfer at once and the
     // request fails as cancelled.
     std::shared_ptr<Cancellation> cancellation;

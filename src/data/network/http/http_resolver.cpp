@@ -48,7 +48,7 @@ ResolvedContent resolveResponse(HttpResponse response)
     return {std::move(*decoded), shape};
 }
 
-QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers)
+QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers)
 {
     HttpRequest request;
     request.address = std::move(url);
@@ -56,7 +56,7 @@ QCoro::Task<HttpResponse> download(std::string url, std::string path, Value head
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
     request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
-    request.saveBodyTo = path;
+    request.saveBodyTo = std::move(target);
     HttpResponse response = co_await HttpService::client().send(std::move(request));
     // An accepted body came into a part file beside the target as it arrived.
     if (response.storedBody) response.storedBody->commit();

@@ -6,6 +6,7 @@
 
 #include "data/network/http/http_response.h"
 #include "models/json_decoding.h"
+#include "platform/file_target.h"
 #include "models/value.h"
 
 // The requests of the system and the checks on their responses.
@@ -29,11 +30,11 @@ struct ResolvedContent {
 ResolvedContent resolveResponse(HttpResponse response);
 
 // One GET of an asset as bytes, without following redirects, written to the
-// file at path once accepted. Only 200–299 is accepted: an error page or a
+// target file once accepted. Only 200–299 is accepted: an error page or a
 // redirect answer is never stored as the asset. The body is streamed into a
-// part file beside the path as it arrives, never held whole in memory, and
-// takes the path's place only once complete.
-QCoro::Task<HttpResponse> download(std::string url, std::string path, Value headers);
+// part file in the target's folder as it arrives, never held whole in
+// memory, and takes the target's place only once complete.
+QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers);
 
 // True when the response carries data or a stored body; fails with
 // RequestError otherwise.

@@ -1,7 +1,6 @@
 #include "ui/screens/home/home_page_state.h"
 
 #include <stdexcept>
-#include <unordered_map>
 
 #include <QPointer>
 
@@ -11,6 +10,9 @@
 #include "models/json_decoding.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
+#include "platform/file_target.h"
+#include "platform/folder_handle.h"
+#include "platform/folder_walk.h"
 #include "ui/screens/headers/header_lines.h"
 #include "utils/page_scanner.h"
 #include "utils/target_path.h"
@@ -52,62 +54,64 @@ std::string reasonFor(const std::exception &error)
     return failure->summary();
 }
 
-// The folders a run has made, by the folder part of the reference, with their
-// real paths: each is made (and walked for links) once a run, not once an
-// asset. An asset that fails forgets its folder, so that one removed during
-// the run is made again for the next asset in it.
-using MadeFolders = std::unordered_map<std::string, std::string>;
-
-// Fetches one asset into its place under root and tells how it went. Touches
-// nothing but the file system, so it may outlive the state that started it.
-// root is the chosen folder; realRoot its real path when it could be found.
-QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root, std::optional<std::string> realRoot,
-                                         std::optional<HttpAddress> page, std::shared_ptr<MadeFolders> madeFolders)
+// Fetches one asset into its place under the chosen folder and tells how it
+// went. Touches nothing but the file system, so it may outlive the state
+// that started it. root is the chosen folder's path; rootFolder the folder
+// itself, held open for the whole run (absent when it could not be opened,
+// rootFailure then saying why). Every folder and file is made from that
+// handle, one name at a time and never through a link, so no path changed
+// during the run can send a write elsewhere. The folders made for an asset
+// that fails are taken back while they are empty.
+QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root,
+                                         std::shared_ptr<const FolderHandle> rootFolder, std::string rootFailure,
+                                         std::optional<HttpAddress> page)
 {
-    const std::string folderPart = model->folderPath();
+    std::optional<FolderWalk> walk;
     try {
         const std::string &reference = *model->path();
         if (reference.find('\0') != std::string::npos) {
             throw std::runtime_error("The reference \"" + DeveloperLog::escapeNul(reference)
                                      + "\" holds a NUL character");
         }
-        const std::string relative = folderPart + model->fileName();
+        const std::string folderPart = model->folderPath();
+        const std::string fileName = model->fileName();
+        const std::string relative = folderPart + fileName;
         const std::string folder = root + "/" + folderPart;
-        const std::string file = folder + model->fileName();
-        const std::string index = root + "/index.html";
+        const std::string file = folder + fileName;
         if (!TargetPath::staysInside(relative)) {
             throw std::runtime_error("The target \"" + file + "\" lies outside the chosen folder");
         }
-        const auto replacesThePage = [&] {
-            return std::runtime_error("The target \"" + file + "\" is the captured page \"" + index
-                                      + "\": it is not replaced");
-        };
-        if (TargetPath::namesTheSameFile(relative, "index.html")) throw replacesThePage();
-        if (!realRoot) realRoot = FileOperations::realPath(root); // fails with the reason
-        auto made = madeFolders->find(folderPart);
-        // One look, without following links, that the folder made earlier is
-        // still a folder: one removed or replaced since is made again.
-        if (made != madeFolders->end() && !FileOperations::isFolder(made->second)) made = madeFolders->end();
-        if (made == madeFolders->end()) {
-            std::string created = co_await FileOperations::createFolderWithin(*realRoot, root, folderPart);
-            made = madeFolders->insert_or_assign(folderPart, std::move(created)).first;
+        if (TargetPath::namesTheSameFile(relative, "index.html")) {
+            throw std::runtime_error("The target \"" + file + "\" is the captured page \"" + root
+                                     + "/index.html\": it is not replaced");
         }
-        const std::string realFolder = made->second;
-        DeveloperLog::log("path: " + folder);
-        // The same check once links on the way are followed. A link in the
-        // file's own place is no matter: the file replaces the link itself.
-        if (TargetPath::namesTheSameFile(realFolder + "/" + model->fileName(), *realRoot + "/index.html")) {
-            throw replacesThePage();
-        }
-        // Resolved as a browser resolves it, against the page that answered.
+        // Resolved as a browser resolves it, against the page that answered;
+        // an address that cannot be fetched fails here, before any folder is made.
         if (!page) throw std::runtime_error("No page address to fetch \"" + reference + "\" from");
         std::string address = page->resolve(reference).text();
-        co_await HttpHandler::downloadFile(std::move(address), file);
+        if (!rootFolder) throw std::runtime_error(rootFailure);
+        // Checked before anything is made or fetched, and again in the
+        // asset's own folder, which may lie on another file system.
+        const auto checkNameLength = [&](const FolderHandle &in) {
+            if (fileName.size() <= in.nameLimit()) return;
+            throw std::runtime_error("The file name of \"" + file + "\" is too long to store ("
+                                     + std::to_string(fileName.size()) + " bytes, at most "
+                                     + std::to_string(in.nameLimit()) + ")");
+        };
+        checkNameLength(*rootFolder);
+        walk.emplace(rootFolder);
+        std::shared_ptr<const FolderHandle> assetFolder = walk->enter(folderPart);
+        DeveloperLog::log("path: " + folder);
+        checkNameLength(*assetFolder);
+        // Named rather than built inside the co_await: g++ 12 has been seen
+        // to destroy such a temporary argument of a coroutine twice.
+        FileTarget target{std::move(assetFolder), fileName, file};
+        co_await HttpHandler::downloadFile(std::move(address), std::move(target));
         co_return ContentStatus::success;
     } catch (const std::exception &error) {
         DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
     }
-    madeFolders->erase(folderPart);
+    if (walk) walk->removeMadeIfEmpty();
     co_return ContentStatus::error;
 }
 
@@ -198,15 +202,17 @@ QCoro::Task<> HomePageState::downloadContent()
     } catch (const std::invalid_argument &) {
         // Every asset then fails with nothing to resolve it against.
     }
-    std::optional<std::string> realRoot;
+    // Opened once: the chosen folder renamed or replaced during the run
+    // does not move the rest of the run elsewhere.
+    std::shared_ptr<const FolderHandle> rootFolder;
+    std::string rootFailure;
     try {
-        realRoot = FileOperations::realPath(root);
-    } catch (const std::exception &) {
-        // Each asset then fails with the reason.
+        rootFolder = FolderHandle::open(root);
+    } catch (const std::exception &error) {
+        rootFailure = error.what(); // each asset then fails with it
     }
-    const auto madeFolders = std::make_shared<MadeFolders>();
     for (const ContentMap::Key &model : contentMap.value().keys()) {
-        const ContentStatus status = co_await downloadAsset(model, root, realRoot, page, madeFolders);
+        const ContentStatus status = co_await downloadAsset(model, root, rootFolder, rootFailure, page);
         if (!self) co_return;
         if (capture != m_captures) break; // the listing this run walked is gone
         contentMap.value().set(model, status);

@@ -57,8 +57,10 @@ public:
 
     // Fetches every listed asset, one after another, into the folder under
     // the chosen folder that mirrors its reference, and marks it success or
-    // error. A capture started meanwhile ends the run after the asset in
-    // progress, without touching the new listing.
+    // error. The chosen folder is held open for the whole run and every
+    // write is made from it, never through a link below it; an asset that
+    // fails leaves no empty folder it made. A capture started meanwhile ends
+    // the run after the asset in progress, without touching the new listing.
     QCoro::Task<> downloadContent();
 
     // Replaces the request headers of the page fetch with the lines of the

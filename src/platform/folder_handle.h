@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#endif
+
+// An open folder. On Linux and macOS it is a descriptor: whatever is made in
+// the folder is made relative to it (mkdirat, openat, renameat), so a folder
+// renamed, or replaced by a link, after it was opened cannot send a write
+// anywhere else. On Windows it is only the folder's path, checked as it is
+// walked (see docs/portability.md).
+//     auto root = FolderHandle::open(chosenFolder);
+//     FolderHandle::Child img = root->openOrMake("img");
+// Every operation fails with std::runtime_error naming the folder. The path
+// is a UTF-8 path; it serves messages (and on Windows the walk itself).
+class FolderHandle {
+public:
+    // Opens the folder at the path. Links on the way are followed: the
+    // folder the user chose may well lie behind one.
+    static std::shared_ptr<const FolderHandle> open(const std::string &path);
+
+    ~FolderHandle();
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+
+    struct Child {
+        std::shared_ptr<const FolderHandle> folder;
+        bool made = false; // made by this call, not found
+    };
+
+    // Opens the folder `name` in this one, making it when it is missing. A
+    // link in its place fails it, wherever the link leads, as does anything
+    // else that is not a folder. `name` is one name, without separators.
+    Child openOrMake(std::string_view name) const;
+
+    // The folder this one lies in, as it lies now.
+    std::shared_ptr<const FolderHandle> parent() const;
+
+    // Removes the folder `name` in this one, provided it is still `child`
+    // (not replaced since) and empty. True when it was removed.
+    bool removeIfEmpty(std::string_view name, const FolderHandle &child) const;
+
+    // The longest file name, in bytes, that the folder's file system stores
+    // (no limit where it counts otherwise, as on Windows).
+    std::size_t nameLimit() const;
+
+    const std::string &path() const { return m_path; }
+#ifndef Q_OS_WIN
+    int descriptor() const { return m_descriptor; }
+#endif
+
+private:
+    FolderHandle(std::string path);
+
+    [[noreturn]] void fail(const std::string &what, const std::string &path, const std::string &reason) const;
+    std::string childPath(std::string_view name) const;
+
+    std::string m_path;
+#ifdef Q_OS_WIN
+    std::filesystem::path m_folder;
+#else
+    int m_descriptor = -1;
+    // Which folder it is, to tell it apart from one put in its place.
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
+#endif
+};

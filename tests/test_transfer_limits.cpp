@@ -542,7 +542,7 @@ private slots:
 
         QTRY_COMPARE(m_server.requestsFor("/slow.png").size(), 1);
         const int connection = m_server.requestsFor("/slow.png").first().connectionId;
-        if (isAsset) QTRY_COMPARE(entriesOf(folder.path()).size(), 1); // the part file, filling
+        if (isAsset) QTRY_VERIFY(unnamedFileSizeIn(folder.path()) > 0); // the part file, filling
 
         request.cancellation->cancel();
         QVERIFY2(!outcome->done, "resumed from the event loop, not from within cancel()");
@@ -554,6 +554,7 @@ private slots:
         QCOMPARE(events, (std::vector<std::string>{"log:request", "log:error"}));
         QCOMPARE(recorder->lastFailureKind, HttpFailureKind::cancelled);
         QVERIFY(entriesOf(folder.path()).isEmpty());
+        QCOMPARE(unnamedFileSizeIn(folder.path()), qint64(-1));
         QTRY_VERIFY(!m_server.isConnectionOpen(connection));
     }
 
@@ -584,7 +585,7 @@ private slots:
         const auto page = watch(client.send(pageRequest));
         const auto image = watch(client.send(assetRequest));
         QTRY_COMPARE(m_server.requests().size(), 2);
-        QTRY_COMPARE(entriesOf(folder.path()).size(), 1);
+        QTRY_VERIFY(unnamedFileSizeIn(folder.path()) > 0);
 
         if (byCancelAll) client.cancelAll();
         else cancellation->cancel();
@@ -595,6 +596,7 @@ private slots:
             QCOMPARE(outcome->failure->kind(), HttpFailureKind::cancelled);
         }
         QVERIFY(entriesOf(folder.path()).isEmpty());
+        QCOMPARE(unnamedFileSizeIn(folder.path()), qint64(-1));
 
         // The client goes on serving.
         m_server.route("/after", TestHttpServer::html("fine"));

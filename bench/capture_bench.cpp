@@ -8,7 +8,9 @@
 //
 // Exit status: 0 when the capture succeeded, 1 when it failed (its reason is
 // printed as "capture failed: ...") or the URL was refused, 2 for a usage error
-// or an unreadable headers file.
+// or an unreadable headers file, 128 + the signal's number when SIGTERM,
+// SIGHUP or SIGINT ended it: what was in flight is then dropped, and nothing
+// of it is left in FOLDER.
 
 #include <cstdio>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "platform/given_folder_picker.h"
+#include "platform/termination_signals.h"
 #include "ui/screens/home/home_page_state.h"
 
 namespace {
@@ -79,13 +82,22 @@ QCoro::Task<int> run(const Options &options)
         co_return 1;
     }
 
+    // Asked to end: what is in flight stops at once and the flows end.
+    int endedBy = 0;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &state, [&](int signal) {
+        endedBy = signal;
+        state.stop();
+    });
+
     bool captured = false;
     QObject::connect(&state, &HomePageState::captureFinished, [&](bool succeeded) { captured = succeeded; });
     QObject::connect(&state, &HomePageState::captureFailed, [](const QString &reason) {
         std::fprintf(stderr, "capture failed: %s\n", qPrintable(reason));
     });
     co_await state.getContent();
-    if (captured && !options.captureOnly) co_await state.downloadContent();
+    if (captured && !options.captureOnly && !endedBy) co_await state.downloadContent();
+    if (endedBy) co_return 128 + endedBy;
     co_return captured ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app_startup.h"
 #include "platform/host_window.h"
+#include "platform/termination_signals.h"
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +12,18 @@ int main(int argc, char *argv[])
     Q_UNUSED(argc);
     int argumentCount = 1;
     QApplication application(argumentCount, argv);
-    const std::unique_ptr<HostWindow> root(AppStartup::start());
-    return application.exec();
+    std::unique_ptr<HostWindow> root(AppStartup::start());
+
+    // Asked to end (SIGTERM, SIGHUP, SIGINT): ends as a closed window ends.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &QCoreApplication::quit);
+    const int status = application.exec();
+
+    // The window's state stops what its flows have in flight as it goes;
+    // the flows then end from the event loop, discarding what they were
+    // writing, before the process does.
+    root.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return status;
 }

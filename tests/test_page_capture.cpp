@@ -266,7 +266,8 @@ private slots:
     }
 
     // The flows may outlive the state that started them (a window closed
-    // mid-capture): they end at their next step without touching it.
+    // mid-capture): the state stops what they have in flight as it goes, and
+    // they end at their next step without touching it.
     void stateCanGoAwayMidFlight_data()
     {
         QTest::addColumn<QString>("moment");
@@ -298,19 +299,18 @@ private slots:
         if (moment != "picker") QVERIFY(received.wait());
         m_state.reset();
 
-        // The request in flight still completes; the flow then stops.
-        const std::string answered = moment == "asset" ? "║  " + m_server.url("/a.png").toStdString()
-                                                       : "║  " + m_server.url("/slow.html").toStdString();
+        // The request in flight is stopped at once, before its answer.
         if (moment != "picker") {
-            const auto timesShown = [&] {
-                const std::vector<std::string> messages = log.messages();
-                return std::count(messages.begin(), messages.end(), answered);
-            };
-            QTRY_COMPARE(timesShown(), 2); // in the request's box and in the response's
-
+            const std::string asked = moment == "asset" ? "║  " + m_server.url("/a.png").toStdString()
+                                                        : "║  " + m_server.url("/slow.html").toStdString();
+            QTRY_VERIFY(log.contains("╔╣ HttpError ║ cancelled"));
+            const std::vector<std::string> messages = log.messages();
+            QCOMPARE(std::count(messages.begin(), messages.end(), asked), 1); // in the request's box only
+            QVERIFY(!log.contains("╔╣ Response ║ GET ║ Status: 200 OK"));
         }
         settleBackgroundWork();
         QVERIFY(m_server.requestsFor("/b.png").isEmpty());
+        QCOMPARE(contentOf(folder("site/a.png")), QByteArray("<missing>"));
         if (moment != "asset") QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
         if (moment == "picker") QVERIFY(m_server.requestsFor("/slow.html").isEmpty());
     }

@@ -4,10 +4,10 @@
 
 Value HttpHandler::headers = Value::object();
 
-QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url)
+QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url, std::shared_ptr<Cancellation> cancellation)
 {
     Value current = headers;
-    HttpResponse response = co_await getRequest(std::move(url), std::move(current));
+    HttpResponse response = co_await getRequest(std::move(url), std::move(current), std::move(cancellation));
     WebsiteContent page;
     page.undecodedBody = std::move(response.undecodedBody);
     page.address = std::move(response.realAddress);
@@ -17,9 +17,11 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url)
     co_return std::move(page);
 }
 
-QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target)
+QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target,
+                                            std::shared_ptr<Cancellation> cancellation)
 {
-    HttpResponse response = co_await download(std::move(url), std::move(target), Value::object());
+    HttpResponse response =
+        co_await download(std::move(url), std::move(target), Value::object(), std::move(cancellation));
     co_return resolveDownload(response);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/cancellation.h"
 #include "models/json_decoding.h"
 #include "models/value.h"
 #include "platform/file_target.h"
@@ -26,11 +28,16 @@ public:
     // Replaced as a whole, never changed in place.
     static Value headers;
 
-    // Fetches the page with the current headers.
-    static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url);
+    // Fetches the page with the current headers. Cancelling `cancellation`
+    // stops the fetch at once; it then fails as cancelled.
+    static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url,
+                                                         std::shared_ptr<Cancellation> cancellation = nullptr);
 
     // Fetches an asset as bytes, without the user's headers, into the target
     // file; the path form opens the file's folder by its path first.
-    static QCoro::Task<bool> downloadFile(std::string url, FileTarget target);
+    // Cancelling `cancellation` stops the transfer at once and discards what
+    // came of the body.
+    static QCoro::Task<bool> downloadFile(std::string url, FileTarget target,
+                                          std::shared_ptr<Cancellation> cancellation = nullptr);
     static QCoro::Task<bool> downloadFile(std::string url, std::string path);
 };

@@ -16,11 +16,12 @@ namespace {
 
 } // namespace
 
-QCoro::Task<HttpResponse> getRequest(std::string url, Value headers)
+QCoro::Task<HttpResponse> getRequest(std::string url, Value headers, std::shared_ptr<Cancellation> cancellation)
 {
     HttpRequest request;
     request.address = std::move(url);
     request.headers = std::move(headers);
+    request.cancellation = std::move(cancellation);
     co_return co_await HttpService::client().send(std::move(request));
 }
 
@@ -48,11 +49,13 @@ ResolvedContent resolveResponse(HttpResponse response)
     return {std::move(*decoded), shape};
 }
 
-QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers)
+QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers,
+                                   std::shared_ptr<Cancellation> cancellation)
 {
     HttpRequest request;
     request.address = std::move(url);
     request.headers = std::move(headers);
+    request.cancellation = std::move(cancellation);
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
     request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/cancellation.h"
 #include "data/network/http/http_response.h"
 #include "models/json_decoding.h"
-#include "platform/file_target.h"
 #include "models/value.h"
+#include "platform/file_target.h"
 
 // The requests of the system and the checks on their responses.
 
-// One GET of the page through the shared client with the given headers.
-QCoro::Task<HttpResponse> getRequest(std::string url, Value headers);
+// One GET of the page through the shared client with the given headers;
+// cancelling `cancellation` (when given) stops it at once.
+QCoro::Task<HttpResponse> getRequest(std::string url, Value headers,
+                                     std::shared_ptr<Cancellation> cancellation = nullptr);
 
 // What a page's response stands for: its text, or the JSON value that text
 // is when that is a string or a scalar (number, boolean, null). A JSON list or
@@ -33,8 +37,10 @@ ResolvedContent resolveResponse(HttpResponse response);
 // target file once accepted. Only 200–299 is accepted: an error page or a
 // redirect answer is never stored as the asset. The body is streamed into a
 // part file in the target's folder as it arrives, never held whole in
-// memory, and takes the target's place only once complete.
-QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers);
+// memory, and takes the target's place only once complete. Cancelling
+// `cancellation` (when given) stops it at once and discards the part file.
+QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers,
+                                   std::shared_ptr<Cancellation> cancellation = nullptr);
 
 // True when the response carries data or a stored body; fails with
 // RequestError otherwise.

@@ -64,7 +64,7 @@ std::string reasonFor(const std::exception &error)
 // that fails are taken back while they are empty.
 QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root,
                                          std::shared_ptr<const FolderHandle> rootFolder, std::string rootFailure,
-                                         std::optional<HttpAddress> page)
+                                         std::optional<HttpAddress> page, std::shared_ptr<Cancellation> cancellation)
 {
     std::optional<FolderWalk> walk;
     try {
@@ -106,7 +106,7 @@ QCoro::Task<ContentStatus> downloadAsset(ContentMap::Key model, std::string root
         // Named rather than built inside the co_await: g++ 12 has been seen
         // to destroy such a temporary argument of a coroutine twice.
         FileTarget target{std::move(assetFolder), fileName, file};
-        co_await HttpHandler::downloadFile(std::move(address), std::move(target));
+        co_await HttpHandler::downloadFile(std::move(address), std::move(target), std::move(cancellation));
         co_return ContentStatus::success;
     } catch (const std::exception &error) {
         DeveloperLog::log(error.what(), "DOWNLOAD-ERROR");
@@ -122,6 +122,17 @@ HomePageState::HomePageState(std::shared_ptr<FolderPicker> folderPicker, QObject
     , urlValidator(&UrlRule::validate)
     , m_folderPicker(std::move(folderPicker))
 {
+}
+
+HomePageState::~HomePageState()
+{
+    stop();
+}
+
+void HomePageState::stop()
+{
+    if (m_captureCancellation) m_captureCancellation->cancel();
+    if (m_runCancellation) m_runCancellation->cancel();
 }
 
 void HomePageState::setLoading(bool value)
@@ -142,6 +153,8 @@ QCoro::Task<> HomePageState::getContent()
 {
     const QPointer<HomePageState> self(this);
     ++m_captures;
+    // The listing a run walks is about to go: the asset in flight with it.
+    if (m_runCancellation) m_runCancellation->cancel();
     contentMap.value().clear();
     m_pageAddress.reset();
     const std::shared_ptr<FolderPicker> picker = m_folderPicker; // lives as long as its question
@@ -157,8 +170,10 @@ QCoro::Task<> HomePageState::getContent()
 
     bool succeeded = false;
     std::optional<std::string> failure;
+    const auto cancellation = Cancellation::make();
+    m_captureCancellation = cancellation;
     try {
-        WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString());
+        WebsiteContent page = co_await HttpHandler::getWebsiteContent(urlController.toStdString(), cancellation);
         if (!self) co_return;
         if (!page.content.is_string()) {
             throw std::runtime_error("The page content is not text but JSON "
@@ -195,6 +210,8 @@ QCoro::Task<> HomePageState::downloadContent()
     const QPointer<HomePageState> self(this);
     setDownloading(true);
     const unsigned long capture = m_captures;
+    const auto cancellation = Cancellation::make();
+    m_runCancellation = cancellation;
     const std::string root = m_saveDirectory.value_or(std::string());
     std::optional<HttpAddress> page;
     try {
@@ -212,12 +229,13 @@ QCoro::Task<> HomePageState::downloadContent()
         rootFailure = error.what(); // each asset then fails with it
     }
     for (const ContentMap::Key &model : contentMap.value().keys()) {
-        const ContentStatus status = co_await downloadAsset(model, root, rootFolder, rootFailure, page);
+        const ContentStatus status = co_await downloadAsset(model, root, rootFolder, rootFailure, page, cancellation);
         if (!self) co_return;
-        if (capture != m_captures) break; // the listing this run walked is gone
+        // The listing this run walked is gone, or the run was stopped.
+        if (capture != m_captures || cancellation->isCancelled()) break;
         contentMap.value().set(model, status);
     }
-    const bool abandoned = capture != m_captures;
+    const bool abandoned = capture != m_captures || cancellation->isCancelled();
     setDownloading(false);
     if (!abandoned) emit downloadCompleted();
 }

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/cancellation.h"
 #include "data/network/http/http_address.h"
 #include "platform/editable_text.h"
 #include "platform/folder_picker.h"
@@ -24,6 +25,8 @@ class HomePageState : public QObject {
 
 public:
     explicit HomePageState(std::shared_ptr<FolderPicker> folderPicker, QObject *parent = nullptr);
+    // Stops what the flows have in flight (see stop).
+    ~HomePageState() override;
 
     // Nothing when the text passes the URL rule, else the message to show.
     const std::function<std::optional<std::string>(std::string_view)> urlValidator;
@@ -60,8 +63,15 @@ public:
     // error. The chosen folder is held open for the whole run and every
     // write is made from it, never through a link below it; an asset that
     // fails leaves no empty folder it made. A capture started meanwhile ends
-    // the run after the asset in progress, without touching the new listing.
+    // the run at once: the asset in flight is stopped, what came of it
+    // discarded, and the new listing is left untouched.
     QCoro::Task<> downloadContent();
+
+    // Ends what the flows have in flight, as closing the window does: the
+    // page fetch and the asset being fetched stop at once (what came of the
+    // asset is discarded) and the run goes no further. The flows then end
+    // from the event loop.
+    void stop();
 
     // Replaces the request headers of the page fetch with the lines of the
     // headers text.
@@ -85,4 +95,7 @@ private:
     std::optional<std::string> m_pageAddress;
     // Counts captures; a run notices a new one by it.
     unsigned long m_captures = 0;
+    // Stop the page fetch of the capture in flight and the run in flight.
+    std::shared_ptr<Cancellation> m_captureCancellation;
+    std::shared_ptr<Cancellation> m_runCancellation;
 };

@@ -122,6 +122,15 @@ private slots:
         QCOMPARE(QString::fromStdString(resolved.text()), normal);
         QCOMPARE(QString::fromStdString(HttpAddress::parse(resolved.text()).text()), normal);
     }
+
+    // A host that reads as no host once its escapes are decoded is refused,
+    // not handed on in a form that no later reading takes.
+    void hostThatDecodesToNothingValidIsRefused()
+    {
+        const HttpAddress page = HttpAddress::parse("http://127.0.0.1/docs/index.html");
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, page.resolve("//%7f/a.png"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, HttpAddress::parse("http://%7f/a.png"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpAddress)

@@ -112,17 +112,17 @@ HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::st
                                     + "\": only http and https addresses can be fetched");
     }
     m_text = part(parsed, CURLUPART_URL);
-    // A host written with escapes is decoded but not read again as a number:
-    // "//%33" comes out as "http://3/", which any later reading (the request
-    // itself) takes for "http://0.0.0.3/". The normal form is the one that
-    // reads back as itself, so the text is read once more.
+    // A host written with escapes is decoded but not read again: "//%33"
+    // comes out as "http://3/", which any later reading (the request itself)
+    // takes for "http://0.0.0.3/", and "//%7f" as a host that no reading
+    // takes at all. The normal form is the one that reads back as itself, so
+    // the text is read once more, and refused when it cannot be.
     UrlHandle again(curl().url(), &cleanup);
-    if (curl().url_set(url(again), CURLUPART_URL, m_text.c_str(), parseFlags) == CURLUE_OK) {
-        if (std::string reread = part(url(again), CURLUPART_URL); reread != m_text) {
-            m_handle = std::move(again);
-            m_text = std::move(reread);
-            parsed = static_cast<CURLU *>(m_handle.get());
-        }
+    check(curl().url_set(url(again), CURLUPART_URL, m_text.c_str(), parseFlags), text);
+    if (std::string reread = part(url(again), CURLUPART_URL); reread != m_text) {
+        m_handle = std::move(again);
+        m_text = std::move(reread);
+        parsed = static_cast<CURLU *>(m_handle.get());
     }
     if (part(parsed, CURLUPART_HOST).empty()) {
         throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": no host");

@@ -284,28 +284,61 @@ private slots:
         QCOMPARE(statuses(), (QStringList{"success", "success"}));
     }
 
+    // The asset in flight never ends: only the new capture can stop it, at
+    // once, with what came of it discarded.
     void captureDuringARunEndsIt()
     {
-        servePage("/first.html", imgTag("slow.png") + imgTag("never.png"));
+        servePage("/first.html", imgTag("endless.png") + imgTag("never.png"));
         servePage("/second.html", imgTag("next.png"));
-        TestHttpReply slow = TestHttpServer::withType("image/png", "slow");
-        slow.delayMs = 100;
-        m_server.route("/slow.png", slow);
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/endless.png", endless);
         m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
         capture("/first.html");
 
         QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
+        RecordingLog log;
         auto run = m_state->downloadContent();
         QVERIFY(m_state->isDownloading());
+        QTRY_VERIFY(unnamedFileSizeIn(m_root->filePath(QStringLiteral("site"))) > 0); // the endless asset, filling
         m_picker->setAnswer(m_root->filePath(QStringLiteral("second")).toStdString());
         capture("/second.html");
+        // The client's own guards are a minute long; the run ends well before.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state->isDownloading(), 5000);
         awaitTask(std::move(run));
 
-        QVERIFY(!m_state->isDownloading());
         QCOMPARE(completed.count(), 0);
         QCOMPARE(statuses(), QStringList{"pending"});
         QVERIFY(m_server.requestsFor("/never.png").isEmpty());
         QVERIFY(m_server.requestsFor("/next.png").isEmpty());
+        QCOMPARE(unnamedFileSizeIn(m_root->filePath(QStringLiteral("site"))), qint64(-1));
+        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"index.html"});
+        QVERIFY(log.contains("╔╣ HttpError ║ cancelled"));
+    }
+
+    // Closing the window mid-asset: the state going away stops the asset in
+    // flight and leaves nothing of it.
+    void theStateGoingAwayStopsTheAssetInFlight()
+    {
+        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/img/endless.png", endless);
+        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
+        capture("/page.html");
+
+        m_state->downloadContent();
+        QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0);
+        const int connection = m_server.requestsFor("/img/endless.png").first().connectionId;
+        m_state.reset();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.isConnectionOpen(connection), 5000);
+        QTRY_COMPARE(unnamedFileSizeIn(saved("img")), qint64(-1));
+        QVERIFY(m_server.requestsFor("/never.png").isEmpty());
+        // The folder made for the stopped asset is taken back with it.
+        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"index.html"});
     }
 
     // A run makes each folder once; one removed under it is made again for

@@ -1,8 +1,5 @@
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,24 +104,6 @@ std::shared_ptr<Outcome> watch(QCoro::Task<HttpResponse> request)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-// The size of the file this process holds open in the folder without a name
-// (Linux shows it as "folder/#123 (deleted)"), or -1 when there is none.
-qint64 unnamedFileSizeIn(const QString &folder)
-{
-    const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QByteArray link = descriptors.filePath(descriptor).toLocal8Bit();
-        char target[4096];
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-        if (length <= 0) continue;
-        const QString file = QString::fromLocal8Bit(target, length);
-        struct stat status {};
-        if (file.startsWith(folder + "/#") && file.endsWith(" (deleted)") && ::stat(link.constData(), &status) == 0)
-            return status.st_size;
-    }
-    return -1;
 }
 
 } // namespace

@@ -28,12 +28,12 @@ Paths:
 
 DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
-import gzip
 import os
 import socket
 import sys
 import threading
 import time
+import zlib
 
 DRIP = float(os.environ.get("PELLMIRE_DRIP_SECONDS", "50"))
 
@@ -60,7 +60,7 @@ def send_whole(conn, status, content_type, body):
 def gzip_bomb():
     """1 GiB of zeros, gzipped once per process (about 1 MB)."""
     if not hasattr(gzip_bomb, "body"):
-        packer = gzip.compressobj(9, wbits=31)
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
         parts = [packer.compress(CHUNK) for _ in range(1024)]
         parts.append(packer.flush())
         gzip_bomb.body = b"".join(parts)

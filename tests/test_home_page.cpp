@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 
 #include "platform/given_folder_picker.h"
 #include "support/short_limits.h"
+#include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/headers/headers_text.h"
 #include "ui/screens/home/asset_row_delegate.h"
@@ -363,6 +365,42 @@ private slots:
         QCOMPARE(completed.count(), 1);
         QCOMPARE(m_server.requestsFor("/js/app.js").size(), 1);
         QCOMPARE(m_server.requestsFor("/img/logo.png").size(), 1);
+    }
+
+    // An asset that never ends is stopped at once, with nothing of it left,
+    // by closing the window or by pressing Download again.
+    void theAssetInFlightStopsAtOnce_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("closing the window") << "close";
+        QTest::newRow("a new capture") << "capture";
+    }
+
+    void theAssetInFlightStopsAtOnce()
+    {
+        QFETCH(QString, by);
+        m_server.route("/endless.html", TestHttpServer::html("<img src=\"img/endless.png\">"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/img/endless.png", endless);
+        makeWindow(m_picker);
+        capture("/endless.html");
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        const QString images = m_root->filePath(QStringLiteral("site/img"));
+        QTRY_VERIFY(unnamedFileSizeIn(images) > 0);
+
+        if (by == "close") {
+            m_window.reset(); // as the program does once its window is closed
+            m_page = nullptr;
+        } else {
+            capture("/page.html");
+            // The client's own guards are a minute long; the run ends well before.
+            QTRY_VERIFY_WITH_TIMEOUT(!state().isDownloading(), 5000);
+            QCOMPARE(listLook().size(), 3); // the new listing, untouched
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(unnamedFileSizeIn(images), qint64(-1), 5000);
+        QTRY_VERIFY(!QFileInfo::exists(images)); // the folder made for it goes with it
+        QCOMPARE(contentOf(m_root->filePath(QStringLiteral("site/img/endless.png"))), QByteArray("<missing>"));
     }
 
     void completionIsShownOnlyWhileThePageIsShown()

@@ -29,6 +29,7 @@ namespace {
 enum class Fault {
     silentServer,
     stallMidBody,
+    stallAfterAGoodStart,
     stallBeforeBody,
     connectionNeverMade,
     endlessPage,
@@ -124,8 +125,13 @@ private slots:
         const QString stall = QStringLiteral("No answer from the server for 0.25 s");
         QTest::newRow("server accepts and never answers") << Fault::silentServer << HttpFailureKind::connectionError
                                                           << stall;
-        QTest::newRow("headers, then silence") << Fault::stallBeforeBody << HttpFailureKind::connectionError << stall;
-        QTest::newRow("body stops halfway") << Fault::stallMidBody << HttpFailureKind::connectionError << stall;
+        // Some bytes, far fewer than the floor, then silence: the window ends short.
+        const QString trickle = QStringLiteral("The server sent less than 1 KiB in 0.25 s");
+        QTest::newRow("headers, then silence") << Fault::stallBeforeBody << HttpFailureKind::connectionError
+                                               << trickle;
+        QTest::newRow("body stops halfway") << Fault::stallMidBody << HttpFailureKind::connectionError << trickle;
+        QTest::newRow("a good start, then silence") << Fault::stallAfterAGoodStart << HttpFailureKind::connectionError
+                                                    << stall;
         QTest::newRow("connection never made") << Fault::connectionNeverMade << HttpFailureKind::connectionError
                                                << QStringLiteral("Could not connect to %1 within 0.3 s");
         QTest::newRow("endless page") << Fault::endlessPage << HttpFailureKind::badResponse
@@ -155,6 +161,10 @@ private slots:
             break;
         case Fault::stallMidBody:
             reply.stallAfterBodyBytes = 40;
+            break;
+        case Fault::stallAfterAGoodStart:
+            reply.body = QByteArray(8 << 10, 'x');
+            reply.stallAfterBodyBytes = 4 << 10;
             break;
         case Fault::connectionNeverMade:
             QVERIFY(full.isReady());

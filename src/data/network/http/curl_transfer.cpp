@@ -181,14 +181,18 @@ std::uint64_t CurlTransfer::bytesReceived() const
 CurlTransfer::Pace CurlTransfer::pace(std::chrono::steady_clock::time_point now)
 {
     if (!m_connected) return {TransferStop::none, now + m_stallTimeout};
-    const auto silentUntil = m_lastActivity + m_stallTimeout;
-    if (silentUntil <= now) return {TransferStop::stalled, now};
+    // A window that has ended is judged first, so that the verdict does not
+    // hang on which of the two moments the timer met first: nothing at all
+    // in it is silence, something short of the floor is a trickle.
     if (m_windowEnd <= now) {
-        const std::uint64_t received = bytesReceived();
-        if (received - m_windowStartBytes < m_minBytesPerWindow) return {TransferStop::tooSlow, now};
-        m_windowStartBytes = received;
+        const std::uint64_t received = bytesReceived() - m_windowStartBytes;
+        if (received == 0) return {TransferStop::stalled, now};
+        if (received < m_minBytesPerWindow) return {TransferStop::tooSlow, now};
+        m_windowStartBytes += received;
         m_windowEnd = now + m_stallTimeout;
     }
+    const auto silentUntil = m_lastActivity + m_stallTimeout;
+    if (silentUntil <= now) return {TransferStop::stalled, now};
     return {TransferStop::none, std::min(silentUntil, m_windowEnd)};
 }
 

@@ -98,11 +98,12 @@ public:
 
     // For the multi handle's guards, looked at from its timer once the
     // connection is made (before that, libcurl's connect time-out watches).
-    // No byte for the stall time-out stalls the transfer (stalled). The time
-    // from the connection on is cut into windows of the stall time-out; one
-    // that ends with fewer bytes than the floor ends the transfer (tooSlow).
-    // Gives the verdict (none while the transfer may go on), and when to look
-    // again.
+    // The time from the connection on is cut into windows of the stall
+    // time-out: one that ends without a byte stalls the transfer (stalled),
+    // one that ends with fewer bytes than the floor ends it as too slow
+    // (tooSlow). Within a window, no byte for the stall time-out since the
+    // last one stalls it too. Gives the verdict (none while the transfer may
+    // go on), and when to look again.
     struct Pace {
         TransferStop verdict = TransferStop::none;
         std::chrono::steady_clock::time_point nextLook;

@@ -6,8 +6,13 @@
 #     asset streams to disk, so the peaks should be alike;
 #   - a 200 MiB page (capture only), against a tiny page: should stay under
 #     about twice the page plus the base;
-#   - the time to fail on a server that accepts and never answers (one run:
-#     the client's 60 s guard).
+#   - a 120 MiB JSON list as a page (capture only), against a tiny page: refused
+#     without being built, so it should stay near the page plus the base;
+#   - the developer log's size for a 404 page with a 40 MiB body (one run);
+#   - the time to fail on a server that accepts and never answers, and on
+#     servers that drip one byte or line every 50 s in the header block, the
+#     body, as endless 103 answers and in an asset (one run each, all at once:
+#     the client's 60 s guard and its floor of 1 KiB in 60 s).
 # RUNS in the environment sets the number of runs (default 3).
 set -euo pipefail
 
@@ -39,5 +44,21 @@ farm-bench -n "$runs" --timeout 900 --vs "sh -c '$(script "$base/small.html")'" 
 echo "== 200 MiB page, capture only (A) against a tiny page (B)"
 farm-bench -n "$runs" --timeout 900 --vs "sh -c '$(script --capture-only "$base/small.html")'" -- \
   sh -c "$(script --capture-only "$base/page200m.html")"
-echo "== silent server: time to fail"
-farm-bench -n 1 --warmup 0 --timeout 200 -- sh -c "$(script "$base/silent.html")" || true
+echo "== 120 MiB JSON list as a page, capture only (A) against a tiny page (B)"
+farm-bench -n "$runs" --timeout 900 --vs "sh -c '$(script --capture-only "$base/small.html")'" -- \
+  sh -c "$(script --capture-only "$base/json120m.html")"
+echo "== developer log of a 404 page with a 40 MiB body"
+rm -rf "$work/out"
+"$bin/capture_bench" --capture-only "$base/404-40m.html" "$work/out" 2>"$work/log404" || true
+echo "$(wc -c <"$work/log404") bytes, $(wc -l <"$work/log404") lines"
+echo "== time to fail: a silent server and four drips (run at once)"
+for path in silent drip-head drip-body drip-103 drip-asset; do
+  farm-bench -n 1 --warmup 0 --timeout 300 -- \
+    sh -c "rm -rf $work/$path; exec $bin/capture_bench $base/$path.html $work/$path 2>/dev/null" \
+    >"$work/$path.times" 2>&1 &
+done
+wait
+for path in silent drip-head drip-body drip-103 drip-asset; do
+  echo "-- $path"
+  grep -E "wall" "$work/$path.times" || cat "$work/$path.times"
+done

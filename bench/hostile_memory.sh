@@ -25,7 +25,7 @@ command -v farm-bench >/dev/null || { echo "farm-bench is missing" >&2; exit 2; 
 work=$(mktemp -d)
 server_pid=
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,12 +52,14 @@ rm -rf "$work/out"
 "$bin/capture_bench" --capture-only "$base/404-40m.html" "$work/out" 2>"$work/log404" || true
 echo "$(wc -c <"$work/log404") bytes, $(wc -l <"$work/log404") lines"
 echo "== time to fail: a silent server and four drips (run at once)"
+timers=()
 for path in silent drip-head drip-body drip-103 drip-asset; do
   farm-bench -n 1 --warmup 0 --timeout 300 -- \
     sh -c "rm -rf $work/$path; exec $bin/capture_bench $base/$path.html $work/$path 2>/dev/null" \
     >"$work/$path.times" 2>&1 &
+  timers+=($!)
 done
-wait
+wait "${timers[@]}" # not the server, which runs until the end
 for path in silent drip-head drip-body drip-103 drip-asset; do
   echo "-- $path"
   grep -E "wall" "$work/$path.times" || cat "$work/$path.times"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_operations.h"
+#include "utils/target_path.h"
 
 #ifdef Q_OS_WIN
 #include "platform/utf8_path.h"
@@ -24,17 +25,6 @@ std::string systemText(int error)
     return std::generic_category().message(error);
 }
 #endif
-
-// One name of a folder, never a way to another place.
-bool isPlainName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..") return false;
-#ifdef Q_OS_WIN
-    return name.find_first_of("/\\") == std::string_view::npos;
-#else
-    return name.find('/') == std::string_view::npos;
-#endif
-}
 
 constexpr const char *linkReason = "it is a link, and no link below the chosen folder is followed";
 
@@ -90,7 +80,7 @@ FolderHandle::Child FolderHandle::openOrMake(std::string_view name) const
 {
     const std::string path = childPath(name);
     FileOperations::checkPath(name);
-    if (!isPlainName(name)) fail("Cannot create the folder", path, "not a folder name");
+    if (!TargetPath::isPlainName(name)) fail("Cannot create the folder", path, "not a folder name");
     std::shared_ptr<FolderHandle> folder(new FolderHandle(path));
     bool made = false;
 #ifdef Q_OS_WIN
@@ -166,7 +156,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::parent() const
 
 bool FolderHandle::removeIfEmpty(std::string_view name, const FolderHandle &child) const
 {
-    if (!isPlainName(name) || name.find('\0') != std::string_view::npos) return false;
+    if (!TargetPath::isPlainName(name) || name.find('\0') != std::string_view::npos) return false;
 #ifdef Q_OS_WIN
     namespace fs = std::filesystem;
     const fs::path path = m_folder / Utf8Path::from(name);

@@ -17,6 +17,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/utf8_path.h"
+#include "utils/target_path.h"
 #include "platform/write_settings.h"
 #include "utils/byte_size.h"
 
@@ -35,16 +36,6 @@ std::string freshName()
     std::string name = ".pellmire-00000000.part";
     for (int i = 0; i < 8; ++i) name[10 + i] = digits[(value >> (28 - 4 * i)) & 0xF];
     return name;
-}
-
-bool isFileName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..") return false;
-#ifdef Q_OS_WIN
-    return name.find_first_of("/\\") == std::string_view::npos;
-#else
-    return name.find('/') == std::string_view::npos;
-#endif
 }
 
 #ifndef Q_OS_WIN
@@ -67,7 +58,7 @@ PartFile::PartFile(FileTarget target)
     FileOperations::checkPath(m_target.path);
     FileOperations::checkPath(m_target.name);
     if (!m_target.folder) fail("Cannot open the file", "no folder to write it in");
-    if (!isFileName(m_target.name)) fail("Cannot open the file", "it names no file");
+    if (!TargetPath::isPlainName(m_target.name)) fail("Cannot open the file", "it names no file");
 #ifdef Q_OS_WIN
     const std::filesystem::path folder = Utf8Path::from(m_target.folder->path());
     for (int attempt = 0; attempt < 8 && !m_file.isOpen(); ++attempt) {

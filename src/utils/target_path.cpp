@@ -69,3 +69,8 @@ bool TargetPath::namesTheSameFile(std::string_view a, std::string_view b)
 {
     return normalized(a) == normalized(b);
 }
+
+bool TargetPath::isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && segments(name).size() == 1;
+}

@@ -20,6 +20,10 @@ public:
     // The pieces between separators, empty ones included, in order.
     static std::vector<std::string_view> segments(std::string_view path);
 
+    // True when the name is one segment that names something in the folder
+    // itself: not empty, not "." or "..", without a separator.
+    static bool isPlainName(std::string_view name);
+
     // True when both paths, relative to one folder, name the same file once
     // "." and ".." are resolved (links aside).
     static bool namesTheSameFile(std::string_view a, std::string_view b);

@@ -76,13 +76,20 @@ std::string_view nameOf(JsonShape shape)
     return "not JSON";
 }
 
-std::optional<Value> decode(std::string_view text)
+Reading read(std::string_view text, bool buildListsAndMaps)
 {
     // Only a text that reads as JSON within the depth limit is built.
-    if (shapeOf(text) == JsonShape::notJson) return std::nullopt;
+    const JsonShape shape = shapeOf(text);
+    const bool listOrMap = shape == JsonShape::array || shape == JsonShape::object;
+    if (shape == JsonShape::notJson || (listOrMap && !buildListsAndMaps)) return {shape, std::nullopt};
     Value decoded = Value::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (decoded.is_discarded()) return std::nullopt;
-    return decoded;
+    if (decoded.is_discarded()) return {};
+    return {shape, std::move(decoded)};
+}
+
+std::optional<Value> decode(std::string_view text)
+{
+    return read(text, /*buildListsAndMaps=*/true).value;
 }
 
 } // namespace JsonDecoding

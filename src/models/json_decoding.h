@@ -32,6 +32,16 @@ JsonShape shapeOf(std::string_view text);
 // "object", "number", ...); "not JSON" for notJson.
 std::string_view nameOf(JsonShape shape);
 
+// A text read as JSON: its shape, and its value where it was built.
+struct Reading {
+    JsonShape shape = JsonShape::notJson;
+    std::optional<Value> value; // absent for notJson, and for a list or map not to be built
+};
+
+// The shape of the text (one pass, see shapeOf) and, unless it is not JSON,
+// its decoded value; a list or a map only when buildListsAndMaps is true.
+Reading read(std::string_view text, bool buildListsAndMaps);
+
 // The decoded value, or nothing when the text is not JSON or nests lists and
 // maps more than maxDepth deep.
 std::optional<Value> decode(std::string_view text);

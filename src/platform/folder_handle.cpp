@@ -52,6 +52,16 @@ std::string FolderHandle::childPath(std::string_view name) const
     return m_path + "/" + std::string(name);
 }
 
+#ifndef Q_OS_WIN
+void FolderHandle::identify()
+{
+    struct stat status {};
+    if (::fstat(m_descriptor, &status) != 0) fail("Cannot open the folder", m_path, systemText(errno));
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
+}
+#endif
+
 std::shared_ptr<const FolderHandle> FolderHandle::open(const std::string &path)
 {
     FileOperations::checkPath(path);
@@ -68,10 +78,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::open(const std::string &path)
         folder->m_descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (folder->m_descriptor < 0 && errno == EINTR);
     if (folder->m_descriptor < 0) folder->fail("Cannot open the folder", path, systemText(errno));
-    struct stat status {};
-    if (::fstat(folder->m_descriptor, &status) != 0) folder->fail("Cannot open the folder", path, systemText(errno));
-    folder->m_device = status.st_dev;
-    folder->m_inode = status.st_ino;
+    folder->identify();
 #endif
     return folder;
 }
@@ -126,10 +133,7 @@ FolderHandle::Child FolderHandle::openOrMake(std::string_view name) const
         fail("Cannot open the folder", path, systemText(error));
     }
     if (folder->m_descriptor < 0) fail("Cannot create the folder", path, "it kept changing while it was made");
-    struct stat status {};
-    if (::fstat(folder->m_descriptor, &status) != 0) fail("Cannot open the folder", path, systemText(errno));
-    folder->m_device = status.st_dev;
-    folder->m_inode = status.st_ino;
+    folder->identify();
 #endif
     return Child{std::move(folder), made};
 }
@@ -146,10 +150,7 @@ std::shared_ptr<const FolderHandle> FolderHandle::parent() const
         folder->m_descriptor = ::openat(m_descriptor, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (folder->m_descriptor < 0 && errno == EINTR);
     if (folder->m_descriptor < 0) fail("Cannot open the folder", folder->m_path, systemText(errno));
-    struct stat status {};
-    if (::fstat(folder->m_descriptor, &status) != 0) fail("Cannot open the folder", folder->m_path, systemText(errno));
-    folder->m_device = status.st_dev;
-    folder->m_inode = status.st_ino;
+    folder->identify();
 #endif
     return folder;
 }

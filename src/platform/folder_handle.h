@@ -61,6 +61,11 @@ private:
 
     [[noreturn]] void fail(const std::string &what, const std::string &path, const std::string &reason) const;
     std::string childPath(std::string_view name) const;
+#ifndef Q_OS_WIN
+    // Notes which folder the open descriptor is (device and inode), so that
+    // it can be told apart from whatever takes its name later.
+    void identify();
+#endif
 
     std::string m_path;
 #ifdef Q_OS_WIN

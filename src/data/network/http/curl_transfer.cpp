@@ -169,13 +169,18 @@ void CurlTransfer::touch()
     m_lastActivity = std::chrono::steady_clock::now();
 }
 
-std::uint64_t CurlTransfer::bytesReceived() const
+std::uint64_t CurlTransfer::bodyBytesReceived() const
 {
-    // libcurl's count of body bytes is taken before decoding (and without a
-    // chunked body's framing).
+    // libcurl's count is taken before decoding (and without a chunked body's
+    // framing).
     curl_off_t body = 0;
     curl().easy_getinfo(m_handle, CURLINFO_SIZE_DOWNLOAD_T, &body);
-    return m_headerBytes + static_cast<std::uint64_t>(std::max<curl_off_t>(body, 0));
+    return static_cast<std::uint64_t>(std::max<curl_off_t>(body, 0));
+}
+
+std::uint64_t CurlTransfer::bytesReceived() const
+{
+    return m_headerBytes + bodyBytesReceived();
 }
 
 CurlTransfer::Pace CurlTransfer::pace(std::chrono::steady_clock::time_point now)
@@ -202,9 +207,7 @@ bool CurlTransfer::inflates() const
     // For a body without chunks libcurl counts a read before it hands the
     // read's decoded bytes over; a chunked one's only after, so the read
     // under way (at most one receive buffer) is granted to it.
-    curl_off_t received = 0;
-    curl().easy_getinfo(m_handle, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    std::uint64_t body = static_cast<std::uint64_t>(std::max<curl_off_t>(received, 0));
+    std::uint64_t body = bodyBytesReceived();
     if (m_chunked) body += receiveBuffer;
     // As a quotient, which no body size can make overflow.
     return m_inflationRatio == 0 || m_decodedBytes / m_inflationRatio > body;
@@ -317,14 +320,11 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
     // Every line of every answer, interim ones included, as it came.
     transfer->m_headerBytes += size * count;
     const std::string_view line(data, size * count);
-    // Whether the body comes in chunks, for the inflation bound.
-    constexpr std::string_view transferEncoding = "transfer-encoding:";
-    if (Ascii::equalsIgnoringCase(line.substr(0, transferEncoding.size()), transferEncoding)) {
-        transfer->m_chunked = Ascii::lowered(line).find("chunked") != std::string::npos;
-    }
     // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
     if (line.starts_with("HTTP/")) {
-        transfer->m_chunked = false; // a new answer begins
+        // A new answer, with headers of its own.
+        transfer->m_chunked = false;
+        transfer->m_contentEncoded = false;
         std::string_view rest = line;
         for (int field = 0; field < 2; ++field) {
             const size_t space = rest.find(' ');
@@ -336,12 +336,16 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         } catch (const std::bad_alloc &) {
             return transfer->stopWith(TransferStop::outOfMemory);
         }
-        transfer->m_contentEncoded = false; // a new answer, with headers of its own
-    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos
-               && Ascii::equalsIgnoringCase(Ascii::trimmed(line.substr(0, colon)), "content-encoding")) {
-        // The announced length is then that of the encoded body, not of what is kept.
-        const std::string_view coding = Ascii::trimmed(line.substr(colon + 1));
-        if (!coding.empty() && !Ascii::equalsIgnoringCase(coding, "identity")) transfer->m_contentEncoded = true;
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+        const std::string_view name = Ascii::trimmed(line.substr(0, colon));
+        const std::string_view value = Ascii::trimmed(line.substr(colon + 1));
+        if (Ascii::equalsIgnoringCase(name, "transfer-encoding")) {
+            // Whether the body comes in chunks, for the inflation bound.
+            transfer->m_chunked = Ascii::lowered(value).find("chunked") != std::string::npos;
+        } else if (Ascii::equalsIgnoringCase(name, "content-encoding")) {
+            // The announced length is then that of the encoded body, not of what is kept.
+            if (!value.empty() && !Ascii::equalsIgnoringCase(value, "identity")) transfer->m_contentEncoded = true;
+        }
     }
     return size * count;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <coroutine>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +130,8 @@ private:
     // Bytes that came from the server: headers, interim answers included, and
     // the body before decoding.
     std::uint64_t bytesReceived() const;
+    // The body's bytes received so far, before decoding.
+    std::uint64_t bodyBytesReceived() const;
     bool inflates() const;
 
     CURL *m_handle = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "data/network/http/cancellation.h"
 #include "data/network/http/credential_header.h"
@@ -74,16 +75,15 @@ std::string seconds(std::chrono::milliseconds duration)
     return text + " s";
 }
 
-std::string mebibytes(std::size_t bytes)
+// A limit in the largest binary unit that holds it whole: "256 MiB", "1 KiB",
+// "1000 bytes".
+std::string exactSize(std::size_t bytes)
 {
-    const std::size_t whole = bytes >> 20;
-    return whole << 20 == bytes ? std::to_string(whole) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-std::string kibibytes(std::size_t bytes)
-{
-    const std::size_t whole = bytes >> 10;
-    return whole << 10 == bytes ? std::to_string(whole) + " KiB" : std::to_string(bytes) + " bytes";
+    for (const auto &[shift, unit] : {std::pair{20, " MiB"}, std::pair{10, " KiB"}}) {
+        const std::size_t whole = bytes >> shift;
+        if (whole > 0 && whole << shift == bytes) return std::to_string(whole) + unit;
+    }
+    return std::to_string(bytes) + " bytes";
 }
 
 HttpFailure cancelled(const std::shared_ptr<const HttpRequest> &request)
@@ -243,14 +243,14 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
                        "No answer from the server for " + seconds(m_limits.stallTimeout));
     case TransferStop::tooSlow:
         return failure(HttpFailureKind::connectionError,
-                       "The server sent less than " + kibibytes(m_limits.minBytesPerStallTimeout) + " in "
+                       "The server sent less than " + exactSize(m_limits.minBytesPerStallTimeout) + " in "
                            + seconds(m_limits.stallTimeout));
     case TransferStop::inflated:
         return withoutBody("The answer inflates more than " + std::to_string(m_limits.inflationRatio) + "-fold");
     case TransferStop::cancelled:
         return cancelled(request);
     case TransferStop::bodyTooLarge:
-        return withoutBody("The page is larger than " + mebibytes(m_limits.maxBodyBytes));
+        return withoutBody("The page is larger than " + exactSize(m_limits.maxBodyBytes));
     case TransferStop::outOfMemory:
         return withoutBody("Not enough memory for the answer (" + std::to_string(transfer.bodySize())
                            + " bytes received)");

@@ -31,22 +31,10 @@ ResolvedContent resolveResponse(HttpResponse response)
     // A text that is not JSON is the result itself, not a copy of it.
     std::string text = response.data.is_string() ? std::move(response.data.get_ref<std::string &>())
                                                  : responseText(response);
-    const JsonShape shape = JsonDecoding::shapeOf(text);
-    switch (shape) {
-    case JsonShape::notJson:
-        return {std::move(text), shape};
-    case JsonShape::array:
-    case JsonShape::object:
-        return {nullptr, shape};
-    case JsonShape::string:
-    case JsonShape::number:
-    case JsonShape::boolean:
-    case JsonShape::null:
-        break;
-    }
-    std::optional<Value> decoded = JsonDecoding::decode(text);
-    if (!decoded) return {std::move(text), JsonShape::notJson}; // not for a text whose shape was told
-    return {std::move(*decoded), shape};
+    JsonDecoding::Reading reading = JsonDecoding::read(text, /*buildListsAndMaps=*/false);
+    if (reading.value) return {std::move(*reading.value), reading.shape};
+    if (reading.shape == JsonShape::notJson) return {std::move(text), JsonShape::notJson};
+    return {nullptr, reading.shape}; // a list or a map: its shape alone
 }
 
 QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers,

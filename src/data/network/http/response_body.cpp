@@ -28,13 +28,10 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
     if (json != JsonDecoded::none && isJsonType(contentType)) {
         // A body that is not the JSON it claims to be stays text, and so does
         // a list or a map that is not to be built.
-        const JsonShape shape = JsonDecoding::shapeOf(text);
-        const bool container = shape == JsonShape::array || shape == JsonShape::object;
-        if (shape != JsonShape::notJson && (json == JsonDecoded::all || !container)) {
-            if (std::optional<Value> decoded = JsonDecoding::decode(text)) {
-                result.data = std::move(*decoded);
-                return result;
-            }
+        JsonDecoding::Reading reading = JsonDecoding::read(text, /*buildListsAndMaps=*/json == JsonDecoded::all);
+        if (reading.value) {
+            result.data = std::move(*reading.value);
+            return result;
         }
     }
     result.data = std::move(text);

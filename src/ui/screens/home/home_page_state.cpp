@@ -152,8 +152,8 @@ void HomePageState::setDownloading(bool value)
 QCoro::Task<> HomePageState::getContent()
 {
     const QPointer<HomePageState> self(this);
-    ++m_captures;
-    // The listing a run walks is about to go: the asset in flight with it.
+    // The listing a run walks is about to go: the run ends, and the asset in
+    // flight with it.
     if (m_runCancellation) m_runCancellation->cancel();
     contentMap.value().clear();
     m_pageAddress.reset();
@@ -209,7 +209,6 @@ QCoro::Task<> HomePageState::downloadContent()
 {
     const QPointer<HomePageState> self(this);
     setDownloading(true);
-    const unsigned long capture = m_captures;
     const auto cancellation = Cancellation::make();
     m_runCancellation = cancellation;
     const std::string root = m_saveDirectory.value_or(std::string());
@@ -231,11 +230,12 @@ QCoro::Task<> HomePageState::downloadContent()
     for (const ContentMap::Key &model : contentMap.value().keys()) {
         const ContentStatus status = co_await downloadAsset(model, root, rootFolder, rootFailure, page, cancellation);
         if (!self) co_return;
-        // The listing this run walked is gone, or the run was stopped.
-        if (capture != m_captures || cancellation->isCancelled()) break;
+        // The listing this run walked is gone (a capture started), or the
+        // run was stopped.
+        if (cancellation->isCancelled()) break;
         contentMap.value().set(model, status);
     }
-    const bool abandoned = capture != m_captures || cancellation->isCancelled();
+    const bool abandoned = cancellation->isCancelled();
     setDownloading(false);
     if (!abandoned) emit downloadCompleted();
 }

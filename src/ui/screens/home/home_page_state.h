@@ -93,9 +93,8 @@ private:
 
     std::shared_ptr<FolderPicker> m_folderPicker;
     std::optional<std::string> m_pageAddress;
-    // Counts captures; a run notices a new one by it.
-    unsigned long m_captures = 0;
-    // Stop the page fetch of the capture in flight and the run in flight.
+    // Stop the page fetch of the capture in flight and the run in flight; a
+    // capture that starts stops the run.
     std::shared_ptr<Cancellation> m_captureCancellation;
     std::shared_ptr<Cancellation> m_runCancellation;
 };

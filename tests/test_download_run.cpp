@@ -364,7 +364,8 @@ private slots:
         for (const auto &line : log.lines()) made += line.message == "path: " + saved("img/").toStdString();
         QCOMPARE(made, 3);
         // The folder held open for it has gone: its file cannot be made.
-        const int failed = log.indexOf("Cannot open the file \"" + saved("img/b.png").toStdString()
+        const int failed = log.indexOf("HttpFailure [fileWriteFailed]: Cannot open the file \""
+                                       + saved("img/b.png").toStdString()
                                        + "\": No such file or directory");
         QVERIFY(failed >= 0);
         QCOMPARE(log.lines()[failed].name, std::string("DOWNLOAD-ERROR"));
@@ -491,7 +492,8 @@ private slots:
                                         [](const auto &line) { return line.name == "DOWNLOAD-ERROR"; });
         QVERIFY(error != log.lines().end());
         const QString message = QString::fromStdString(error->message);
-        QVERIFY2(message.startsWith("Cannot write the file \"" + m_root->filePath("site") + "//endless.png\": "
+        QVERIFY2(message.startsWith("HttpFailure [fileWriteFailed]: Cannot write the file \"" + m_root->filePath("site")
+                                    + "//endless.png\": "
                                    "The disk is nearly full ("),
                  error->message.c_str());
         QVERIFY2(message.endsWith(" free)"), error->message.c_str());

@@ -1,9 +1,12 @@
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include "data/network/http/http_client.h"
 #include "support/await_task.h"
 #include "support/recording_interceptor.h"
 #include "support/test_http_server.h"
+#include "support/test_tls_server.h"
 #include "utils/utf8.h"
 
 namespace {
@@ -136,6 +139,58 @@ private slots:
         QVERIFY(!elsewhere.hasHeader("cookie"));
         QVERIFY(!elsewhere.hasHeader("proxy-authorization"));
         QCOMPARE(elsewhere.header("x-kept"), QByteArray("yes"));
+    }
+
+    // Leaving https for http, none of the user's headers goes on in clear.
+    void redirectFromHttpsToHttpDropsTheUserHeaders()
+    {
+        m_server.route("/landing", TestHttpServer::html("here"));
+        TestTlsServer secure;
+        QVERIFY(secure.isListening());
+        secure.setReply("HTTP/1.1 302 Found\r\nLocation: " + m_server.url("/landing").toUtf8()
+                        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        HttpClient client;
+        HttpLimits limits;
+        limits.certificateAuthorities = TestTlsServer::certificateFile().toStdString();
+        client.setLimits(limits);
+        const Value headers = {{"X-Api-Key", "k1"}, {"Accept-Language", "en-GB"}, {"Authorization", "Bearer t1"}};
+
+        const HttpResponse response = awaitTask(client.send(get(secure.url("/start"), headers)));
+        QCOMPARE(text(response.data), std::string("here"));
+        QCOMPARE(secure.requests().size(), 1);
+        QVERIFY(secure.requests().first().contains("\r\nX-Api-Key: k1\r\n"));
+        QVERIFY(secure.requests().first().contains("\r\nAccept-Language: en-GB\r\n"));
+        const TestHttpRequest landing = m_server.requestsFor("/landing").constLast();
+        for (const char *name : {"x-api-key", "accept-language", "authorization"}) QVERIFY2(!landing.hasHeader(name), name);
+    }
+
+    void certificateFailuresSayWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("authorities");
+        QTest::addColumn<QString>("summary");
+        const QDir fixtures = QFileInfo(TestTlsServer::certificateFile()).dir();
+        QTest::newRow("no authorities installed") << fixtures.filePath("no-such-authorities.pem")
+                                                  << "No certificate authorities are installed to check 127.0.0.1";
+        QTest::newRow("another authority") << fixtures.filePath("other-authority-cert.pem")
+                                           << "The certificate of 127.0.0.1 is not trusted";
+    }
+
+    void certificateFailuresSayWhatIsMissing()
+    {
+        QFETCH(QString, authorities);
+        QFETCH(QString, summary);
+        TestTlsServer secure;
+        QVERIFY(secure.isListening());
+        secure.setReply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+        HttpClient client;
+        HttpLimits limits;
+        limits.certificateAuthorities = authorities.toStdString();
+        client.setLimits(limits);
+        const auto failure = failureOf<HttpFailure>(client.send(get(secure.url("/page"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badCertificate);
+        QCOMPARE(QString::fromStdString(failure->summary()), summary);
+        QVERIFY(secure.requests().isEmpty());
     }
 
     void onlyHttpAndHttpsAreFetched_data()

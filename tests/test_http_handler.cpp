@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ HttpResponse responseWith(int status, const char *message, Value data)
 } // namespace
 
 Q_DECLARE_METATYPE(JsonShape)
+Q_DECLARE_METATYPE(HttpFailureKind)
 
 class TestHttpHandler : public QObject {
     Q_OBJECT
@@ -156,27 +158,70 @@ private slots:
         QCOMPARE(contentOf(target("empty.css")), QByteArray());
     }
 
-    void downloadAcceptsOnlySuccess_data()
+    // Only a whole answer of success is stored; anything else fails the
+    // asset and leaves an earlier file as it was.
+    void unusableAnswersKeepTheEarlierFile_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::newRow("301 is not followed") << 301;
-        QTest::newRow("403") << 403;
-        QTest::newRow("404") << 404;
-        QTest::newRow("500") << 500;
+        QTest::addColumn<TestHttpReply>("reply");
+        QTest::addColumn<HttpFailureKind>("kind");
+        QTest::addColumn<QString>("summary");
+        const auto status = [](int code) {
+            return TestHttpServer::html("an error page", code, TestHttpServer::reasonPhrase(code));
+        };
+        TestHttpReply moved = status(301);
+        moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere.png")));
+        QTest::newRow("301 is not followed") << moved << HttpFailureKind::badResponse << "";
+        QTest::newRow("403") << status(403) << HttpFailureKind::badResponse << "";
+        QTest::newRow("404") << status(404) << HttpFailureKind::badResponse << "";
+        QTest::newRow("500") << status(500) << HttpFailureKind::badResponse << "";
+        QTest::newRow("204 No Content") << TestHttpServer::withType("image/png", QByteArray(), 204, "No Content")
+                                        << HttpFailureKind::badResponse << "";
+        QTest::newRow("205 Reset Content") << TestHttpServer::withType("image/png", QByteArray(), 205, "Reset Content")
+                                           << HttpFailureKind::badResponse << "";
+        TestHttpReply part = TestHttpServer::withType("image/png", "new", 206, "Partial Content");
+        part.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes 0-2/9")));
+        QTest::newRow("206 to a request for the whole") << part << HttpFailureKind::badResponse << "";
+        // Closed before the empty line that ends the header block.
+        TestHttpReply cut;
+        cut.raw = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("cut after the status line") << cut << HttpFailureKind::connectionError
+                                                   << "The connection to 127.0.0.1:%1 broke off";
+        cut.raw = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 0\r\n";
+        QTest::newRow("cut after a header") << cut << HttpFailureKind::connectionError
+                                            << "The connection to 127.0.0.1:%1 broke off";
     }
 
-    void downloadAcceptsOnlySuccess()
+    void unusableAnswersKeepTheEarlierFile()
     {
-        QFETCH(int, status);
-        TestHttpReply reply = TestHttpServer::html("an error page", status);
-        if (status == 301) reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere.png")));
+        QFETCH(TestHttpReply, reply);
+        QFETCH(HttpFailureKind, kind);
+        QFETCH(QString, summary);
         m_server.route("/refused.png", reply);
-        QVERIFY(failureOf<HttpFailure>(downloadTo("/refused.png", "refused.png")));
+        const auto fresh = failureOf<HttpFailure>(downloadTo("/refused.png", "refused.png"));
+        QVERIFY(fresh);
+        QCOMPARE(fresh->kind(), kind);
+        if (!summary.isEmpty()) QCOMPARE(QString::fromStdString(fresh->summary()), summary.arg(m_server.port()));
         QCOMPARE(contentOf(target("refused.png")), QByteArray("<missing>"));
         writeFile(target("kept.png"), "old");
-        QVERIFY(failureOf<HttpFailure>(downloadTo("/refused.png", "kept.png")));
+        const auto failure = failureOf<HttpFailure>(downloadTo("/refused.png", "kept.png"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), kind);
         QCOMPARE(contentOf(target("kept.png")), QByteArray("old"));
+        QCOMPARE(QDir(m_folder.path()).entryList({".pellmire-*"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
+    }
+
+    void partialAnswerToARangeIsStored()
+    {
+        TestHttpReply part = TestHttpServer::withType("image/png", "abc", 206, "Partial Content");
+        part.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("bytes 0-2/9")));
+        m_server.route("/part.png", part);
+        const HttpResponse response =
+            awaitTask(download(m_server.url("/part.png").toStdString(),
+                               FileTarget::at(target("part.png").toStdString()), Value{{"Range", "bytes=0-2"}}));
+        QCOMPARE(response.statusCode, 206);
+        QCOMPARE(contentOf(target("part.png")), QByteArray("abc"));
+        QCOMPARE(m_server.requestsFor("/part.png").constLast().header("range"), QByteArray("bytes=0-2"));
     }
 
     void downloadIntoAMissingFolderFails()

@@ -134,11 +134,11 @@ private slots:
                                                     << stall;
         QTest::newRow("connection never made") << Fault::connectionNeverMade << HttpFailureKind::connectionError
                                                << QStringLiteral("Could not connect to %1 within 0.3 s");
-        QTest::newRow("endless page") << Fault::endlessPage << HttpFailureKind::badResponse
+        QTest::newRow("endless page") << Fault::endlessPage << HttpFailureKind::bodyTooLarge
                                       << QStringLiteral("The page is larger than 1 MiB");
-        QTest::newRow("compression bomb") << Fault::compressionBomb << HttpFailureKind::badResponse
+        QTest::newRow("compression bomb") << Fault::compressionBomb << HttpFailureKind::bodyTooLarge
                                           << QStringLiteral("The answer inflates more than 100-fold");
-        QTest::newRow("large, barely compressed page") << Fault::barelyCompressedPage << HttpFailureKind::badResponse
+        QTest::newRow("large, barely compressed page") << Fault::barelyCompressedPage << HttpFailureKind::bodyTooLarge
                                                        << QStringLiteral("The page is larger than 1 MiB");
     }
 
@@ -236,7 +236,7 @@ private slots:
         client.setLimits(limits);
         const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/huge"))));
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QCOMPARE(failure->kind(), HttpFailureKind::outOfMemory);
         QCOMPARE(failure->message(), std::string("Not enough memory for the answer (0 bytes received)"));
         m_server.route("/after", TestHttpServer::html("fine"));
         QCOMPARE(ValueText::of(awaitTask(client.send(get(m_server.url("/after")))).data), std::string("fine"));
@@ -419,8 +419,7 @@ private slots:
         HttpResponse response = awaitTask(client.send(request));
         QVERIFY2(clock.elapsed() > 250, "the answer spans more than one window");
         if (isAsset) {
-            QVERIFY(response.storedBody);
-            response.storedBody->commit();
+            QVERIFY(response.storedBody); // already in place
             QCOMPARE(contentOf(target), body);
         } else {
             const auto &bytes = response.data.get_binary();
@@ -464,7 +463,7 @@ private slots:
         if (!std::any_of(offered.begin(), offered.end(), [&](const QByteArray &token) { return token.trimmed() == encoding; }))
             QSKIP(qPrintable("this libcurl does not decode " + encoding));
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), HttpFailureKind::badResponse);
+        QCOMPARE(failure->kind(), HttpFailureKind::bodyTooLarge);
         QCOMPARE(failure->message(), std::string("The answer inflates more than 100-fold"));
         QVERIFY(failure->response());
         QCOMPARE(failure->response()->statusCode, 200);
@@ -494,8 +493,7 @@ private slots:
         HttpClient client;
         client.setLimits(ShortLimits::values());
         HttpResponse response = awaitTask(client.send(asset(m_server.url("/packed.png"), target)));
-        QVERIFY(response.storedBody);
-        response.storedBody->commit();
+        QVERIFY(response.storedBody); // already in place
         QCOMPARE(contentOf(target), body);
     }
 

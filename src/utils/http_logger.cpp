@@ -183,7 +183,10 @@ void PrettyHttpLogger::onResponse(const HttpResponse &response)
 void PrettyHttpLogger::onError(const HttpFailure &failure)
 {
     try {
-        if (failure.kind() == HttpFailureKind::badResponse) {
+        // The status box is for a status the request refused; any other
+        // failure, one that came with the answer's head included, is told by
+        // its kind and message.
+        if (failure.isRefusedStatus()) {
             const auto &response = failure.response();
             const std::string status = response ? std::to_string(response->statusCode) : "null";
             const std::string message = response ? response->statusMessage : "null";

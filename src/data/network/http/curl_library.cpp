@@ -45,6 +45,14 @@ const CurlLibrary &CurlLibrary::get()
     throw CurlUnavailable(std::get<std::string>(loaded));
 }
 
+std::optional<std::string> CurlLibrary::refusalOf(unsigned int versionNumber, const char *version)
+{
+    constexpr unsigned int oldestServing = 0x075500; // 7.85.0
+    if (versionNumber >= oldestServing) return std::nullopt;
+    return "libcurl " + std::string(version ? version : "of an unknown version")
+           + " is too old: Pellmire needs libcurl 7.85.0 or later";
+}
+
 CurlLibrary CurlLibrary::load()
 {
     std::string failures;
@@ -68,6 +76,7 @@ CurlLibrary CurlLibrary::bind(QLibrary &library)
 {
     CurlLibrary curl;
     resolve(library, curl.global_init, "curl_global_init");
+    resolve(library, curl.version_info, "curl_version_info");
     resolve(library, curl.easy_init, "curl_easy_init");
     resolve(library, curl.easy_cleanup, "curl_easy_cleanup");
     resolve(library, curl.easy_reset, "curl_easy_reset");
@@ -81,6 +90,8 @@ CurlLibrary CurlLibrary::bind(QLibrary &library)
     resolve(library, curl.multi_remove_handle, "curl_multi_remove_handle");
     resolve(library, curl.multi_socket_action, "curl_multi_socket_action");
     resolve(library, curl.multi_info_read, "curl_multi_info_read");
+    resolve(library, curl.multi_assign, "curl_multi_assign");
+    resolve(library, curl.multi_strerror, "curl_multi_strerror");
     resolve(library, curl.url, "curl_url");
     resolve(library, curl.url_set, "curl_url_set");
     resolve(library, curl.url_get, "curl_url_get");
@@ -90,6 +101,10 @@ CurlLibrary CurlLibrary::bind(QLibrary &library)
     resolve(library, curl.slist_append, "curl_slist_append");
     resolve(library, curl.slist_free_all, "curl_slist_free_all");
     resolve(library, curl.free, "curl_free");
+
+    const curl_version_info_data *version = curl.version_info(CURLVERSION_NOW);
+    if (!version) throw CurlUnavailable("libcurl could not be loaded: it does not tell its version");
+    if (auto refusal = refusalOf(version->version_num, version->version)) throw CurlUnavailable(*refusal);
 
     const CURLcode initialised = curl.global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK) {

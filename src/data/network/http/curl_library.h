@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,7 +21,13 @@ public:
     // Throws CurlUnavailable when the library or one of its functions is missing.
     static const CurlLibrary &get();
 
+    // Why a libcurl of this version (CURLVERSION_NOW's version_num and text)
+    // cannot serve, or nothing when it can: one older than 7.85 would let
+    // pass the option that keeps transfers to http and https.
+    static std::optional<std::string> refusalOf(unsigned int versionNumber, const char *version);
+
     decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
 
     decltype(&::curl_easy_init) easy_init = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
@@ -36,6 +43,8 @@ public:
     decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
     decltype(&::curl_multi_socket_action) multi_socket_action = nullptr;
     decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_assign) multi_assign = nullptr;
+    decltype(&::curl_multi_strerror) multi_strerror = nullptr;
 
     decltype(&::curl_url) url = nullptr;
     decltype(&::curl_url_set) url_set = nullptr;

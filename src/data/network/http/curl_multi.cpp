@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,9 +36,10 @@ CurlMulti::~CurlMulti()
     // libcurl may still report sockets while it cleans up: the notifiers go after.
     if (m_multi) curl().multi_cleanup(m_multi);
     m_multi = nullptr;
-    for (auto &[socket, watch] : m_watches) {
-        delete watch.read;
-        delete watch.write;
+    for (Watch *watch : m_watches) {
+        delete watch->read;
+        delete watch->write;
+        delete watch;
     }
 }
 
@@ -59,8 +62,13 @@ bool CurlMulti::ensureMulti()
 
 void CurlMulti::start(CurlTransfer &transfer)
 {
-    if (!ensureMulti() || curl().multi_add_handle(m_multi, transfer.handle()) != CURLM_OK) {
-        transfer.finish(CURLE_FAILED_INIT);
+    if (!ensureMulti()) {
+        transfer.failWithMulti(CURLE_FAILED_INIT, "libcurl's multi handle could not be set up");
+        return;
+    }
+    if (const CURLMcode added = curl().multi_add_handle(m_multi, transfer.handle()); added != CURLM_OK) {
+        transfer.failWithMulti(added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT,
+                               std::string("libcurl could not take the transfer: ") + curl().multi_strerror(added));
         return;
     }
     transfer.attach(this);
@@ -105,12 +113,12 @@ void CurlMulti::finishStopped()
     }
 }
 
-int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *socketData)
 {
     auto *multi = static_cast<CurlMulti *>(self);
     try {
-        if (what == CURL_POLL_REMOVE) multi->unwatch(socket);
-        else multi->watch(socket, what);
+        if (what == CURL_POLL_REMOVE) multi->unwatch(socket, static_cast<Watch *>(socketData));
+        else multi->watch(socket, what, static_cast<Watch *>(socketData));
     } catch (const std::bad_alloc &) {
         return -1; // libcurl fails the transfers on this socket
     }
@@ -125,9 +133,17 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
     return 0;
 }
 
-void CurlMulti::watch(curl_socket_t socket, int what)
+void CurlMulti::watch(curl_socket_t socket, int what, Watch *watch)
 {
-    Watch &watch = m_watches[socket];
+    if (!watch) {
+        auto made = std::make_unique<Watch>();
+        m_watches.insert(made.get());
+        if (curl().multi_assign(m_multi, socket, made.get()) != CURLM_OK) {
+            m_watches.erase(made.get());
+            throw std::bad_alloc(); // libcurl knows no such socket: it fails the transfers on it
+        }
+        watch = made.release();
+    }
     const auto notifier = [&](QSocketNotifier *&slot, QSocketNotifier::Type type, int events) {
         if (!slot) {
             slot = new QSocketNotifier(socket, type, this);
@@ -137,21 +153,23 @@ void CurlMulti::watch(curl_socket_t socket, int what)
     };
     const bool wantsRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantsWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    if (wantsRead || watch.read) notifier(watch.read, QSocketNotifier::Read, CURL_CSELECT_IN)->setEnabled(wantsRead);
-    if (wantsWrite || watch.write) notifier(watch.write, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(wantsWrite);
+    if (wantsRead || watch->read) notifier(watch->read, QSocketNotifier::Read, CURL_CSELECT_IN)->setEnabled(wantsRead);
+    if (wantsWrite || watch->write) notifier(watch->write, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(wantsWrite);
 }
 
-void CurlMulti::unwatch(curl_socket_t socket)
+void CurlMulti::unwatch(curl_socket_t, Watch *watch)
 {
-    const auto found = m_watches.find(socket);
-    if (found == m_watches.end()) return;
-    // Kept, switched off, for the next time libcurl watches a socket of this
-    // number: a connection kept alive between requests is let go of and taken
-    // up again for every transfer. libcurl says so before it closes a socket,
-    // so a notifier is never left on for a closed one.
-    for (QSocketNotifier *notifier : {found->second.read, found->second.write}) {
-        if (notifier) notifier->setEnabled(false);
+    if (!watch) return;
+    // libcurl forgets the socket's data as it lets go of the socket, which
+    // it says before it closes it: the notifiers go with it. They may be the
+    // very ones whose signal is being handled, so they go from the event loop.
+    for (QSocketNotifier *notifier : {watch->read, watch->write}) {
+        if (!notifier) continue;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
     }
+    m_watches.erase(watch);
+    delete watch;
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)
@@ -162,7 +180,7 @@ void CurlMulti::act(curl_socket_t socket, int events)
     // A socket that libcurl has already let go of is no failure.
     if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
         completeFinished();
-        failRunning(code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT);
+        failRunning(code);
         return;
     }
     completeFinished();
@@ -184,11 +202,13 @@ void CurlMulti::completeFinished()
     for (auto &[transfer, result] : finished) transfer->finish(result);
 }
 
-void CurlMulti::failRunning(CURLcode result)
+void CurlMulti::failRunning(CURLMcode code)
 {
+    const CURLcode result = code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    const std::string reason = std::string("libcurl's multi handle failed: ") + curl().multi_strerror(code);
     const std::vector<CurlTransfer *> failed(m_running.begin(), m_running.end());
     for (CurlTransfer *transfer : failed) remove(*transfer);
-    for (CurlTransfer *transfer : failed) transfer->finish(result);
+    for (CurlTransfer *transfer : failed) transfer->failWithMulti(result, reason);
 }
 
 void CurlMulti::checkStalls()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +38,8 @@ public:
     void stopAll();
 
 private:
+    // The notifiers of one socket, handed to libcurl as the socket's own
+    // data (curl_multi_assign) for as long as it watches the socket.
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
@@ -48,18 +49,20 @@ private:
     static int onTimer(CURLM *multi, long timeoutMs, void *self);
 
     bool ensureMulti();
-    void watch(curl_socket_t socket, int what);
-    void unwatch(curl_socket_t socket);
+    void watch(curl_socket_t socket, int what, Watch *watch);
+    void unwatch(curl_socket_t socket, Watch *watch);
+    // Ends every running transfer with the multi handle's failure.
+    void failRunning(CURLMcode code);
     void act(curl_socket_t socket, int events);
     void completeFinished();
-    void failRunning(CURLcode result);
     void checkStalls();
     void finishStopped();
 
     CURLM *m_multi = nullptr;
     QTimer m_timer;
     QTimer m_stallGuard;
-    std::unordered_map<curl_socket_t, Watch> m_watches;
+    // Every socket's watch, to be let go of with the multi handle.
+    std::unordered_set<Watch *> m_watches;
     std::unordered_set<CurlTransfer *> m_running;
     // Stopped, out of the multi handle, their completion queued.
     std::vector<CurlTransfer *> m_stopped;

@@ -63,7 +63,21 @@ void makeRoom(std::string &body, std::size_t more, std::size_t limit)
     adviseLargePages(body);
 }
 
+// Sets one option; a refusal fails the transfer's setting up, naming the option.
+template <typename Value>
+void setOption(CURL *handle, CURLoption option, const char *name, Value value)
+{
+    const CURLcode code = curl().easy_setopt(handle, option, value);
+    if (code != CURLE_OK) throw CurlOptionRefused(name, code);
+}
+
 } // namespace
+
+CurlOptionRefused::CurlOptionRefused(const std::string &option, CURLcode code)
+    : std::runtime_error("libcurl refused the option " + option + ": " + curl().easy_strerror(code))
+    , m_code(code)
+{
+}
 
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
                            const HttpLimits &limits)
@@ -90,29 +104,38 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
         if (!m_headers) m_headers = appended;
         tail = tail ? tail->next : appended;
     }
-    curl().easy_setopt(m_handle, CURLOPT_URL, address.c_str());
-    curl().easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L); // the client follows redirects itself
-    curl().easy_setopt(m_handle, CURLOPT_HTTPHEADER, m_headers);
-    curl().easy_setopt(m_handle, CURLOPT_USERAGENT, userAgent);
-    curl().easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
-    curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl().easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl().easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-    curl().easy_setopt(m_handle, CURLOPT_BUFFERSIZE, receiveBuffer);
-    curl().easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl().easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl().easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
-    curl().easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
-    curl().easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
-    curl().easy_setopt(m_handle, CURLOPT_HEADERDATA, this);
-    curl().easy_setopt(m_handle, CURLOPT_PRIVATE, this);
-    // The stall time-out and the byte floor count from the moment the
-    // connection is there; a libcurl too old to say when that is gets them
-    // counted from the start.
-    if (curl().easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, &CurlTransfer::onConnected) != CURLE_OK
-        || curl().easy_setopt(m_handle, CURLOPT_PREREQDATA, this) != CURLE_OK) {
-        m_connected = true;
+    try {
+        setOption(m_handle, CURLOPT_URL, "CURLOPT_URL", address.c_str());
+        setOption(m_handle, CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "http,https");
+        // The client follows redirects itself.
+        setOption(m_handle, CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 0L);
+        setOption(m_handle, CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", m_headers);
+        setOption(m_handle, CURLOPT_USERAGENT, "CURLOPT_USERAGENT", userAgent);
+        // Every encoding libcurl can decode.
+        setOption(m_handle, CURLOPT_ACCEPT_ENCODING, "CURLOPT_ACCEPT_ENCODING", "");
+        setOption(m_handle, CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L);
+        setOption(m_handle, CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L);
+        if (!limits.certificateAuthorities.empty()) {
+            setOption(m_handle, CURLOPT_CAINFO, "CURLOPT_CAINFO", limits.certificateAuthorities.c_str());
+        }
+        setOption(m_handle, CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+        setOption(m_handle, CURLOPT_BUFFERSIZE, "CURLOPT_BUFFERSIZE", receiveBuffer);
+        setOption(m_handle, CURLOPT_CONNECTTIMEOUT_MS, "CURLOPT_CONNECTTIMEOUT_MS",
+                  static_cast<long>(limits.connectTimeout.count()));
+        setOption(m_handle, CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", m_errorBuffer);
+        setOption(m_handle, CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", &CurlTransfer::onBody);
+        setOption(m_handle, CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", this);
+        setOption(m_handle, CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", &CurlTransfer::onHeader);
+        setOption(m_handle, CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", this);
+        setOption(m_handle, CURLOPT_PRIVATE, "CURLOPT_PRIVATE", this);
+        // The stall time-out and the byte floor count from the moment the
+        // connection is there.
+        setOption(m_handle, CURLOPT_PREREQFUNCTION, "CURLOPT_PREREQFUNCTION", &CurlTransfer::onConnected);
+        setOption(m_handle, CURLOPT_PREREQDATA, "CURLOPT_PREREQDATA", this);
+    } catch (...) {
+        CurlHandlePool::give(m_handle);
+        curl().slist_free_all(m_headers);
+        throw;
     }
 }
 
@@ -133,8 +156,15 @@ void CurlTransfer::finish(CURLcode result, TransferStop stop)
     if (m_waiting) std::exchange(m_waiting, nullptr).resume();
 }
 
+void CurlTransfer::failWithMulti(CURLcode result, std::string reason)
+{
+    m_multiFailure = std::move(reason);
+    finish(result);
+}
+
 std::string CurlTransfer::errorText() const
 {
+    if (!m_multiFailure.empty()) return m_multiFailure;
     std::string text = curl().easy_strerror(m_result);
     if (m_errorBuffer[0] != '\0') text += ": " + std::string(m_errorBuffer);
     return text;
@@ -145,6 +175,23 @@ long CurlTransfer::statusCode() const
     long status = 0;
     curl().easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
     return status;
+}
+
+long CurlTransfer::tunnelStatus() const
+{
+    long status = 0;
+    curl().easy_getinfo(m_handle, CURLINFO_HTTP_CONNECTCODE, &status);
+    return status;
+}
+
+std::string CurlTransfer::defaultCertificateFile() const
+{
+    return info(m_handle, CURLINFO_CAINFO);
+}
+
+std::string CurlTransfer::defaultCertificateFolder() const
+{
+    return info(m_handle, CURLINFO_CAPATH);
 }
 
 std::string CurlTransfer::contentType() const
@@ -232,7 +279,7 @@ void CurlTransfer::chooseStore()
         // A refused answer is kept only in part: its body is only ever printed.
         const bool refused = m_rules.accepts && !m_rules.accepts(static_cast<int>(statusCode()));
         m_memoryLimit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
-        m_pastLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
+        m_stopPastMemoryLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
         curl_off_t announced = -1;
         curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // Trusted only as far as the limit: a longer body fails or is cut anyway.
@@ -299,7 +346,7 @@ size_t CurlTransfer::receive(const char *data, size_t length)
         }
         if (length > room) {
             m_bodySize += room;
-            return stopWith(m_pastLimit);
+            return stopWith(m_stopPastMemoryLimit);
         }
         break;
     }
@@ -321,8 +368,11 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
     transfer->m_headerBytes += size * count;
     const std::string_view line(data, size * count);
     // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
-    if (line.starts_with("HTTP/")) {
+    if (line == "\r\n" || line == "\n") {
+        transfer->m_headerBlockEnded = true;
+    } else if (line.starts_with("HTTP/")) {
         // A new answer, with headers of its own.
+        transfer->m_headerBlockEnded = false;
         transfer->m_chunked = false;
         transfer->m_contentEncoded = false;
         std::string_view rest = line;

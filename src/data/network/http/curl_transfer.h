@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,24 @@ enum class TransferStop {
     cancelled,    // stopped by CurlMulti::stop
 };
 
+// libcurl refused an option of a transfer being set up.
+class CurlOptionRefused : public std::runtime_error {
+public:
+    CurlOptionRefused(const std::string &option, CURLcode code);
+    CURLcode code() const { return m_code; }
+
+private:
+    CURLcode m_code;
+};
+
 // One GET exchange on a libcurl easy handle, awaited by a coroutine:
 //     CurlTransfer transfer(address, headerLines, rules, limits);
 //     multi.start(transfer);
 //     co_await transfer.finished();
 // The transfer must outlive the wait, which it does when it lives in the
 // awaiting coroutine's frame; one destroyed while running leaves its multi
-// handle first.
+// handle first. Setting it up fails with CurlOptionRefused when libcurl
+// refuses one of its options, and with std::bad_alloc without memory.
 class CurlTransfer {
 public:
     CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
@@ -76,6 +88,15 @@ public:
     std::string errorText() const;   // libcurl's description of the result
     const std::string &stopText() const { return m_stopText; } // for fileFailed: the file's error
     long statusCode() const;
+    // The status with which a proxy answered the request for a tunnel; 0 when none was asked for.
+    long tunnelStatus() const;
+    // Whether the header block of the last answer came to its end (the empty
+    // line after it). An answer cut off within it has no body to speak of.
+    bool headerBlockEnded() const { return m_headerBlockEnded; }
+    // The certificate authorities libcurl checks a server against by default
+    // (a file and a folder); empty where it names none.
+    std::string defaultCertificateFile() const;
+    std::string defaultCertificateFolder() const;
     const std::string &statusMessage() const { return m_statusMessage; }
     std::string contentType() const;
     std::string redirectAddress() const; // the Location, resolved; empty when none
@@ -116,6 +137,8 @@ private:
     // Called by the multi handle.
     void attach(CurlMulti *multi) { m_multi = multi; }
     void finish(CURLcode result, TransferStop stop = TransferStop::none);
+    // Completes it because the multi handle failed: `reason` tells why.
+    void failWithMulti(CURLcode result, std::string reason);
 
     enum class Store { undecided, memory, file, discard };
 
@@ -141,11 +164,13 @@ private:
     Store m_store = Store::undecided;
     // For the memory store: the most bytes kept, and why the transfer ends past it.
     std::size_t m_memoryLimit = 0;
-    TransferStop m_pastLimit = TransferStop::bodyTooLarge;
+    TransferStop m_stopPastMemoryLimit = TransferStop::bodyTooLarge;
     std::string m_body;
     std::unique_ptr<PartFile> m_file;
     std::size_t m_bodySize = 0;
     std::string m_statusMessage;
+    bool m_headerBlockEnded = false;
+    std::string m_multiFailure; // why the multi handle failed it, when it did
     bool m_contentEncoded = false; // the last answer named a content encoding
     std::chrono::milliseconds m_stallTimeout;
     std::chrono::steady_clock::time_point m_lastActivity;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "data/network/http/credential_header.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
+#include "data/network/http/environment_proxy.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
 #include "platform/part_file.h"
@@ -86,6 +89,39 @@ std::string exactSize(std::size_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
+// The reason phrases of the statuses a proxy refuses with, for one that sent none.
+std::string_view usualReason(long status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 407: return "Proxy Authentication Required";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return {};
+    }
+}
+
+// "407 Proxy Authentication Required": the status with the reason phrase of
+// the last status line, or the usual one.
+std::string statusText(const CurlTransfer &transfer, long status)
+{
+    std::string reason = transfer.statusMessage();
+    if (reason.empty()) reason = usualReason(status);
+    return reason.empty() ? std::to_string(status) : std::to_string(status) + " " + reason;
+}
+
+bool isReadable(const std::string &path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(path), error);
+}
+
 HttpFailure cancelled(const std::shared_ptr<const HttpRequest> &request)
 {
     return HttpFailure(HttpFailureKind::cancelled, "The transfer was stopped", request);
@@ -119,11 +155,22 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
         notifyRequest(*request);
         HttpResponse response = co_await exchange(request, std::move(*address));
         if (!request->acceptStatus(response.statusCode)) throw HttpFailure::badResponse(std::move(response));
+        if (response.storedBody) {
+            try {
+                response.storedBody->commit();
+            } catch (const std::exception &error) {
+                throw HttpFailure(HttpFailureKind::fileWriteFailed, error.what(), request);
+            }
+        }
         notifyResponse(response);
         co_return std::move(response);
     } catch (const HttpFailure &failure) {
         notifyError(failure);
         throw; // the same failure, not a copy of a body that may be large
+    } catch (const std::bad_alloc &) {
+        const HttpFailure failure(HttpFailureKind::outOfMemory, "Not enough memory for the request", request);
+        notifyError(failure);
+        throw failure;
     }
 }
 
@@ -134,19 +181,50 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
     for (;;) {
         // Also between redirects: a cancelled request starts no other transfer.
         if (request->cancellation && request->cancellation->isCancelled()) throw cancelled(request);
-        CurlTransfer transfer(address.text(), linesOf(headers), rulesFor(*request), m_limits);
-        const Cancellation::Hook stopping(request->cancellation, [this, &transfer] { m_multi.stop(transfer); });
-        m_multi.start(transfer);
-        co_await transfer.finished();
+        const std::optional<std::string> proxy = EnvironmentProxy::serverFor(address);
+        std::optional<CurlTransfer> transfer;
+        try {
+            transfer.emplace(address.text(), linesOf(headers), rulesFor(*request), m_limits);
+        } catch (const CurlOptionRefused &error) {
+            throw HttpFailure(error.code() == CURLE_OUT_OF_MEMORY ? HttpFailureKind::outOfMemory
+                                                                 : HttpFailureKind::badRequest,
+                              error.what(), request);
+        }
+        const Cancellation::Hook stopping(request->cancellation, [this, &transfer] { m_multi.stop(*transfer); });
+        m_multi.start(*transfer);
+        co_await transfer->finished();
+        if (transfer->stop() == TransferStop::fileFailed) {
+            throw HttpFailure(HttpFailureKind::fileWriteFailed, transfer->stopText(), request);
+        }
         // What came of a refused answer before it was cut short is all that is wanted of it.
-        const bool complete = transfer.result() == CURLE_OK || transfer.stop() == TransferStop::bodyCut;
-        // Not the network's failure: the part file's error reaches the caller as it is.
-        if (transfer.stop() == TransferStop::fileFailed) throw std::runtime_error(transfer.stopText());
-        if (!complete) throw transferFailure(request, transfer, address);
-        transfer.settleStore();
+        const bool complete = transfer->result() == CURLE_OK || transfer->stop() == TransferStop::bodyCut;
+        if (!complete) throw transferFailure(request, *transfer, address, proxy);
+        if (!transfer->headerBlockEnded()) {
+            // Closed before the empty line that ends the headers: no answer to take.
+            const std::string server = address.host() + ":" + address.port();
+            throw HttpFailure(HttpFailureKind::connectionError,
+                              "The answer from " + server + " ended within its header block", request)
+                .withSummary("The connection to " + server + " broke off");
+        }
+        // A plain proxy answers for the server it is asked to fetch from.
+        if (proxy && address.scheme() == "http" && transfer->statusCode() == 407) {
+            const std::string status = statusText(*transfer, 407);
+            throw HttpFailure(HttpFailureKind::proxyRefused,
+                              "The proxy " + *proxy + " refused the request for "
+                                  + HttpAddress::redacted(address.text()) + " (" + status + ")",
+                              request, responseHead(request, *transfer, address.text()))
+                .withSummary("The proxy refused the request (" + status + ")");
+        }
+        try {
+            transfer->settleStore();
+        } catch (const std::bad_alloc &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw HttpFailure(HttpFailureKind::fileWriteFailed, error.what(), request);
+        }
 
-        if (!request->followRedirects || !transfer.isRedirect()) {
-            co_return responseOf(request, transfer, address.text());
+        if (!request->followRedirects || !transfer->isRedirect()) {
+            co_return responseOf(request, *transfer, address.text());
         }
         if (++redirects > request->maxRedirects) {
             throw HttpFailure(HttpFailureKind::redirectLimit,
@@ -157,11 +235,14 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         }
         HttpAddress next = address;
         try {
-            next = HttpAddress::parse(transfer.redirectAddress());
+            next = HttpAddress::parse(transfer->redirectAddress());
         } catch (const std::invalid_argument &error) {
             throw HttpFailure(HttpFailureKind::badRequest, std::string("Redirect refused: ") + error.what(), request);
         }
-        if (!next.sameOrigin(address)) {
+        if (address.scheme() == "https" && next.scheme() == "http") {
+            // None of the user's headers goes on in clear.
+            headers.clear();
+        } else if (!next.sameOrigin(address)) {
             std::erase_if(headers, [](const HeaderLine &header) { return CredentialHeader::matches(header.name); });
         }
         address = std::move(next);
@@ -223,7 +304,8 @@ HttpResponse HttpClient::responseHead(const std::shared_ptr<const HttpRequest> &
 }
 
 HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest> &request,
-                                        const CurlTransfer &transfer, const HttpAddress &address) const
+                                        const CurlTransfer &transfer, const HttpAddress &address,
+                                        const std::optional<std::string> &proxy) const
 {
     const std::string server = address.host() + ":" + address.port();
     const auto failure = [&](HttpFailureKind kind, std::string message, std::string summary = {}) {
@@ -232,9 +314,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
         return made;
     };
     // The answer came, but its body could not be taken.
-    const auto withoutBody = [&](std::string message) {
-        return HttpFailure(HttpFailureKind::badResponse, std::move(message), request,
-                           responseHead(request, transfer, address.text()));
+    const auto withoutBody = [&](HttpFailureKind kind, std::string message) {
+        return HttpFailure(kind, std::move(message), request, responseHead(request, transfer, address.text()));
     };
 
     switch (transfer.stop()) {
@@ -246,18 +327,42 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
                        "The server sent less than " + exactSize(m_limits.minBytesPerStallTimeout) + " in "
                            + seconds(m_limits.stallTimeout));
     case TransferStop::inflated:
-        return withoutBody("The answer inflates more than " + std::to_string(m_limits.inflationRatio) + "-fold");
+        return withoutBody(HttpFailureKind::bodyTooLarge, "The answer inflates more than " + std::to_string(m_limits.inflationRatio) + "-fold");
     case TransferStop::cancelled:
         return cancelled(request);
     case TransferStop::bodyTooLarge:
-        return withoutBody("The page is larger than " + exactSize(m_limits.maxBodyBytes));
+        return withoutBody(HttpFailureKind::bodyTooLarge, "The page is larger than " + exactSize(m_limits.maxBodyBytes));
     case TransferStop::outOfMemory:
-        return withoutBody("Not enough memory for the answer (" + std::to_string(transfer.bodySize())
+        return withoutBody(HttpFailureKind::outOfMemory, "Not enough memory for the answer (" + std::to_string(transfer.bodySize())
                            + " bytes received)");
-    case TransferStop::fileFailed: // raised as the file's own error before this
+    case TransferStop::fileFailed: // raised with the file's own error before this
     case TransferStop::bodyCut:
     case TransferStop::none:
         break;
+    }
+
+    // A proxy that would not open a tunnel to the server.
+    if (const long tunnel = transfer.tunnelStatus(); tunnel >= 300 || (tunnel > 0 && tunnel < 200)) {
+        const std::string status = statusText(transfer, tunnel);
+        return failure(HttpFailureKind::proxyRefused,
+                       (proxy ? "The proxy " + *proxy : std::string("The proxy")) + " refused the tunnel to " + server
+                           + " (" + status + ")",
+                       "The proxy refused the tunnel (" + status + ")");
+    }
+    if (proxy) {
+        switch (transfer.result()) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return failure(HttpFailureKind::connectionError,
+                           "Could not connect to the proxy " + *proxy + " within " + seconds(m_limits.connectTimeout));
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return failure(HttpFailureKind::connectionError, transfer.errorText(),
+                           "Could not find the proxy " + *proxy);
+        case CURLE_COULDNT_CONNECT:
+            return failure(HttpFailureKind::connectionError, transfer.errorText(),
+                           "Could not connect to the proxy " + *proxy);
+        default:
+            break;
+        }
     }
 
     switch (transfer.result()) {
@@ -278,21 +383,33 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case CURLE_SSL_CONNECT_ERROR:
         return failure(HttpFailureKind::connectionError, transfer.errorText(),
                        "Could not make a secure connection to " + server);
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
+        return failure(HttpFailureKind::badCertificate, transfer.errorText(),
+                       "No certificate authorities are installed to check " + address.host());
+    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        if (!hasCertificateAuthorities(transfer)) {
+            return failure(HttpFailureKind::badCertificate, transfer.errorText(),
+                           "No certificate authorities are installed to check " + address.host());
+        }
         return failure(HttpFailureKind::badCertificate, transfer.errorText(),
                        "The certificate of " + address.host() + " is not trusted");
     case CURLE_OUT_OF_MEMORY:
-        return failure(HttpFailureKind::connectionError, transfer.errorText(), "Not enough memory for the request");
+        return failure(HttpFailureKind::outOfMemory, transfer.errorText(), "Not enough memory for the request");
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
         return failure(HttpFailureKind::badRequest, transfer.errorText());
     default:
         return failure(HttpFailureKind::connectionError, transfer.errorText());
     }
+}
+
+bool HttpClient::hasCertificateAuthorities(const CurlTransfer &transfer) const
+{
+    if (!m_limits.certificateAuthorities.empty()) return isReadable(m_limits.certificateAuthorities);
+    return isReadable(transfer.defaultCertificateFile()) || isReadable(transfer.defaultCertificateFolder());
 }
 
 void HttpClient::notifyRequest(const HttpRequest &request)

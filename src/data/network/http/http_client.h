@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,11 @@ private:
     static HttpResponse responseHead(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
                                      std::string realAddress);
     BodyRules rulesFor(const HttpRequest &request) const;
+    // Why the transfer failed; `proxy` is the proxy it went through ("host:port"), if any.
     HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
-                                const HttpAddress &address) const;
+                                const HttpAddress &address, const std::optional<std::string> &proxy) const;
+    // Whether a file or folder of certificate authorities is there to check servers against.
+    bool hasCertificateAuthorities(const CurlTransfer &transfer) const;
 
     void notifyRequest(const HttpRequest &request);
     void notifyResponse(const HttpResponse &response);

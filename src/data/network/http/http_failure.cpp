@@ -10,6 +10,10 @@ std::string_view httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::badCertificate: return "badCertificate";
     case HttpFailureKind::redirectLimit: return "redirectLimit";
     case HttpFailureKind::badResponse: return "badResponse";
+    case HttpFailureKind::proxyRefused: return "proxyRefused";
+    case HttpFailureKind::bodyTooLarge: return "bodyTooLarge";
+    case HttpFailureKind::outOfMemory: return "outOfMemory";
+    case HttpFailureKind::fileWriteFailed: return "fileWriteFailed";
     case HttpFailureKind::cancelled: return "cancelled";
     }
     return "unknown";
@@ -32,9 +36,7 @@ HttpFailure HttpFailure::badResponse(HttpResponse response)
     std::string message = "The server answered " + std::to_string(response.statusCode);
     if (!response.statusMessage.empty()) message += " " + response.statusMessage;
     if (request) message += " for " + HttpAddress::redacted(request->fullAddress);
-    HttpFailure failure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
-    failure.m_refusedStatus = true;
-    return failure;
+    return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
 }
 
 HttpFailure &HttpFailure::withSummary(std::string summary)

@@ -15,6 +15,10 @@ enum class HttpFailureKind {
     badCertificate,  // the TLS peer could not be verified
     redirectLimit,   // more redirects than the request allows
     badResponse,     // the status was not accepted; the response is attached
+    proxyRefused,    // the proxy refused the tunnel or the request
+    bodyTooLarge,    // the body passed the size limit, or inflated past the inflation bound
+    outOfMemory,     // memory for the request or its answer could not be had
+    fileWriteFailed, // the body could not be written to its file
     cancelled,       // stopped by its cancellation or the client's cancelAll
 };
 
@@ -34,7 +38,7 @@ public:
     const std::string &summary() const { return m_summary.empty() ? m_message : m_summary; }
     HttpFailure &withSummary(std::string summary);
     // Whether the server answered with a status the request does not accept.
-    bool isRefusedStatus() const { return m_refusedStatus; }
+    bool isRefusedStatus() const { return m_kind == HttpFailureKind::badResponse; }
 
     HttpFailureKind kind() const { return m_kind; }
     const std::string &message() const { return m_message; }
@@ -53,5 +57,4 @@ private:
     std::string m_cause;
     std::string m_description;
     std::string m_summary;
-    bool m_refusedStatus = false;
 };

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
-// The client's own guards on every transfer. They are not request options:
+// The client's own guards on every transfer, and where it finds the
+// certificate authorities it trusts. They are not request options:
 // a request cannot lift them, and the request log does not print them.
 struct HttpLimits {
     // Name resolution, connection and TLS handshake together.
@@ -25,4 +27,7 @@ struct HttpLimits {
     // The most bytes kept of the body of a refused answer, to any request
     // (its body is only ever printed by the request log); the rest is not read.
     std::size_t maxRefusedBodyBytes = std::size_t{64} << 10;
+    // When set, the file of certificate authorities servers are checked
+    // against instead of the system's; a test points it elsewhere.
+    std::string certificateAuthorities;
 };

@@ -33,8 +33,8 @@ struct HttpRequest {
     // Which statuses are accepted; any other fails with a bad-response failure.
     std::function<bool(int status)> acceptStatus = [](int status) { return status >= 200 && status <= 299; };
     // When set, an accepted body is not held in memory but streamed into a
-    // part file for this target, made in the target's open folder; the
-    // response's storedBody puts it in place.
+    // part file for this target, made in the target's open folder, and put
+    // in the target's place before the response is handed over.
     FileTarget saveBodyTo;
     // When set, cancelling it ends the request's transfer at once and the
     // request fails as cancelled.

@@ -5,6 +5,7 @@
 #include "models/request_error.h"
 #include "platform/developer_log.h"
 #include "platform/part_file.h"
+#include "utils/ascii.h"
 
 namespace {
 
@@ -46,12 +47,21 @@ QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value hea
     request.cancellation = std::move(cancellation);
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
-    request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
+    bool asksForRange = false;
+    for (const auto &[name, value] : request.headers.items()) {
+        if (Ascii::equalsIgnoringCase(name, "range") && !value.is_null()) asksForRange = true;
+    }
+    // No content (204, 205) is no asset, and part of one (206) is an asset
+    // only when a part was asked for.
+    request.acceptStatus = [asksForRange](int status) {
+        if (status == 204 || status == 205) return false;
+        if (status == 206) return asksForRange;
+        return status >= 200 && status <= 299;
+    };
     request.saveBodyTo = std::move(target);
-    HttpResponse response = co_await HttpService::client().send(std::move(request));
-    // An accepted body came into a part file beside the target as it arrived.
-    if (response.storedBody) response.storedBody->commit();
-    co_return std::move(response);
+    // An accepted body came into a part file beside the target as it
+    // arrived, and is in the target's place once the response is here.
+    co_return co_await HttpService::client().send(std::move(request));
 }
 
 bool resolveDownload(const HttpResponse &response)

@@ -34,8 +34,10 @@ struct ResolvedContent {
 ResolvedContent resolveResponse(HttpResponse response);
 
 // One GET of an asset as bytes, without following redirects, written to the
-// target file once accepted. Only 200–299 is accepted: an error page or a
-// redirect answer is never stored as the asset. The body is streamed into a
+// target file once accepted. Only 200–299 is accepted, and of it neither
+// 204 nor 205 (no content), nor 206 (part of one) unless the headers ask for
+// a range: an error page, a redirect answer or a part is never stored as the
+// asset. The body is streamed into a
 // part file in the target's folder as it arrives, never held whole in
 // memory, and takes the target's place only once complete. Cancelling
 // `cancellation` (when given) stops it at once and discards the part file.

@@ -19,8 +19,8 @@ struct HttpResponse {
     // The body's bytes as received, when they are not the data's text (the
     // plain form of a body that is not valid UTF-8); empty otherwise.
     std::string undecodedBody;
-    // The accepted body of a request with saveBodyTo, complete in its part
-    // file; the data is then absent. Commit it to put the file in place.
+    // The accepted body of a request with saveBodyTo, already in the
+    // target's place; the data is then absent.
     std::shared_ptr<PartFile> storedBody;
     // Set when the body was cut short at the client's limit for refused
     // answers (HttpLimits::maxRefusedBodyBytes): the data holds the bytes

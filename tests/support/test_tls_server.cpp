@@ -1,0 +1,58 @@
+#include "support/test_tls_server.h"
+
+#include <memory>
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTcpSocket>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(PELLMIRE_TEST_FIXTURES "/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the fixture %s", name);
+    return file.readAll();
+}
+
+} // namespace
+
+TestTlsServer::TestTlsServer()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(fixture("loopback-cert.pem")));
+    configuration.setPrivateKey(QSslKey(fixture("loopback-key.pem"), QSsl::Rsa));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.setSslConfiguration(configuration);
+    QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) answer(socket);
+    });
+    m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+}
+
+QString TestTlsServer::certificateFile()
+{
+    return QStringLiteral(PELLMIRE_TEST_FIXTURES "/loopback-cert.pem");
+}
+
+QString TestTlsServer::url(const QString &path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()) + path;
+}
+
+void TestTlsServer::answer(QTcpSocket *socket)
+{
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+        received->append(socket->readAll());
+        const qsizetype end = received->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        m_requests.append(received->left(end + 2));
+        received->remove(0, end + 4);
+        socket->write(m_reply);
+        socket->disconnectFromHost();
+    });
+}

@@ -618,7 +618,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     if (in.ConsumeIntegralInRange(0, 7)) response.request = request;
     response.statusCode = in.ConsumeIntegral<int>();
     response.statusMessage = text(in, 120);
-    const auto kind = static_cast<HttpFailureKind>(in.ConsumeIntegralInRange(0, 4));
+    const auto kind =
+        static_cast<HttpFailureKind>(in.ConsumeIntegralInRange(0, static_cast<int>(HttpFailureKind::cancelled)));
     const int failureForm = in.ConsumeIntegralInRange(0, 3);
     const std::string message = text(in, 200);
     response.data = values.make();

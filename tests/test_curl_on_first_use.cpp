@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app_startup.h"
+#include "data/network/http/curl_library.h"
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
 #include "platform/given_folder_picker.h"
@@ -74,6 +75,29 @@ private slots:
         QCOMPARE(dlclose(handle), 0);
         QVERIFY(curlMapped());
         QCOMPARE(awaitTask(HttpService::client().send(get(server.url("/page")))).statusCode, 200);
+    }
+
+    // A libcurl older than 7.85 would not keep transfers to http and https.
+    void anOlderLibcurlIsRefused_data()
+    {
+        QTest::addColumn<uint>("versionNumber");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("7.74.0") << 0x074A00u << "7.74.0"
+                                << "libcurl 7.74.0 is too old: Pellmire needs libcurl 7.85.0 or later";
+        QTest::newRow("7.84.9") << 0x075409u << "7.84.9"
+                                << "libcurl 7.84.9 is too old: Pellmire needs libcurl 7.85.0 or later";
+        QTest::newRow("7.85.0") << 0x075500u << "7.85.0" << "";
+        QTest::newRow("8.5.0") << 0x080500u << "8.5.0" << "";
+    }
+
+    void anOlderLibcurlIsRefused()
+    {
+        QFETCH(uint, versionNumber);
+        QFETCH(QString, version);
+        QFETCH(QString, refusal);
+        const std::optional<std::string> refused = CurlLibrary::refusalOf(versionNumber, version.toUtf8().constData());
+        QCOMPARE(QString::fromStdString(refused.value_or("")), refusal);
     }
 
     // Run by ctest with a broken libcurl.so.4 first on the loader's path.

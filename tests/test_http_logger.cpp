@@ -1,13 +1,18 @@
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/network/http/http_client.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
+#include "support/scoped_write_settings.h"
+#include "support/short_limits.h"
 #include "support/test_http_server.h"
 #include "utils/http_logger.h"
 #include "utils/utf8.h"
@@ -468,6 +473,61 @@ private slots:
         const Lines failureBox = box("HttpError \xE2\x95\x91 " + kind.toStdString(), failure->message());
         COMPARE_LINES(log, requestLogged ? requestLines(address, settingRows("null", "plain", true)) + failureBox
                                          : failureBox);
+    }
+
+    // A failure that is not a refused status is told by its kind and its
+    // reason, even when the answer's head came with it.
+    void failuresOfTheAnswerShowTheirKindAndReason_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("page over the limit") << "large page" << "bodyTooLarge" << "The page is larger than 1 MiB";
+        QTest::newRow("file write fails") << "full disk" << "fileWriteFailed"
+                                          << "Cannot write the file \"%1\": The disk is nearly full (";
+        QTest::newRow("file cannot be made") << "folder gone" << "fileWriteFailed"
+                                             << "Cannot open the file \"%1\": No such file or directory";
+    }
+
+    void failuresOfTheAnswerShowTheirKindAndReason()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        m_server.route("/large", TestHttpServer::html(QByteArray((1 << 20) + 1, 'a')));
+        m_server.route("/a.png", TestHttpServer::withType("image/png", "png"));
+        m_server.route("/empty.png", TestHttpServer::withType("image/png", QByteArray()));
+        QTemporaryDir folder;
+        const QString file = folder.filePath("sub/a.png");
+        QVERIFY(QDir(folder.path()).mkpath("sub"));
+
+        HttpClient client;
+        const ShortLimits limits(client);
+        HttpRequest request;
+        std::optional<ScopedWriteSettings> fullDisk;
+        if (cause == "large page") {
+            request.address = m_server.url("/large").toStdString();
+        } else {
+            request.address = m_server.url(cause == "full disk" ? "/a.png" : "/empty.png").toStdString();
+            request.responseForm = ResponseForm::bytes;
+            request.followRedirects = false;
+            request.saveBodyTo = FileTarget::at(file.toStdString());
+            if (cause == "full disk") fullDisk.emplace(ScopedWriteSettings::diskAlwaysFull());
+            else QVERIFY(QDir(folder.filePath("sub")).removeRecursively());
+        }
+        RecordingLog log;
+        const auto failure = failureOf<HttpFailure>(loggedClient(client)->send(request));
+        QVERIFY(failure);
+        QCOMPARE(QString::fromUtf8(httpFailureKindName(failure->kind())), kind);
+        const QString expected = message.contains("%1") ? message.arg(file) : message;
+        QVERIFY2(QString::fromStdString(failure->message()).startsWith(expected), failure->what());
+        QCOMPARE(failure->summary(), failure->message());
+        const bool asset = cause != "large page";
+        COMPARE_LINES(log, requestLines(request.address, settingRows("null", asset ? "bytes" : "plain", !asset))
+                               + box("HttpError \xE2\x95\x91 " + kind.toStdString(), failure->message()));
+        // Nothing of the body is left behind.
+        QCOMPARE(QDir(folder.filePath("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void absentPartsPrintNull()

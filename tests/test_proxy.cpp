@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "data/network/http/environment_proxy.h"
 #include "data/network/http/http_client.h"
 #include "support/await_task.h"
 #include "support/test_http_server.h"
@@ -160,6 +161,107 @@ private slots:
         QCOMPARE(m_proxy.requests().size(), 1);
         QCOMPARE(m_proxy.requests().first().method, QByteArray("CONNECT"));
         QCOMPARE(m_proxy.requests().first().target, (unknownHost + QStringLiteral(":443")).toUtf8());
+    }
+
+    // A failure on the way through the proxy names the proxy, not the site.
+    void aProxyThatIsDownIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http_proxy") << QByteArray("http_proxy") << "http";
+        QTest::newRow("https_proxy") << QByteArray("https_proxy") << "https";
+        QTest::newRow("ALL_PROXY") << QByteArray("ALL_PROXY") << "http";
+    }
+
+    void aProxyThatIsDownIsNamed()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, scheme);
+        quint16 closedPort = 0;
+        {
+            TestHttpServer gone;
+            closedPort = gone.port(); // nobody listens there once it is gone
+        }
+        const ProxyEnvironment set({variable + "=http://127.0.0.1:" + QByteArray::number(closedPort)});
+
+        HttpClient client;
+        const auto failure =
+            failureOf<HttpFailure>(client.send(get(QStringLiteral("%1://%2/page.html").arg(scheme, unknownHost))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::connectionError);
+        QCOMPARE(QString::fromStdString(failure->summary()),
+                 QStringLiteral("Could not connect to the proxy 127.0.0.1:%1").arg(closedPort));
+    }
+
+    // A proxy that refuses is told by its own status: for a tunnel (https)
+    // and for a request it would fetch itself (http).
+    void aProxyThatRefusesIsNamed_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("tunnel, 407") << "https" << 407 << QByteArray("Proxy Authentication Required")
+                                     << "The proxy refused the tunnel (407 Proxy Authentication Required)";
+        QTest::newRow("tunnel, 502") << "https" << 502 << QByteArray("Bad Gateway")
+                                     << "The proxy refused the tunnel (502 Bad Gateway)";
+        QTest::newRow("tunnel, its own words") << "https" << 403 << QByteArray("Not Here")
+                                               << "The proxy refused the tunnel (403 Not Here)";
+        QTest::newRow("tunnel, no reason phrase") << "https" << 407 << QByteArray()
+                                                  << "The proxy refused the tunnel (407 Proxy Authentication Required)";
+        QTest::newRow("plain request, 407") << "http" << 407 << QByteArray("Proxy Authentication Required")
+                                            << "The proxy refused the request (407 Proxy Authentication Required)";
+    }
+
+    void aProxyThatRefusesIsNamed()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, summary);
+        TestHttpServer proxy;
+        QVERIFY(proxy.isListening());
+        proxy.setFallback([status, reason](const TestHttpRequest &) {
+            TestHttpReply reply = TestHttpServer::html("refused", status, reason);
+            if (status == 407) reply.headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic")));
+            return reply;
+        });
+        const ProxyEnvironment set({scheme.toUtf8() + "_proxy=http://127.0.0.1:" + QByteArray::number(proxy.port())});
+
+        HttpClient client;
+        const auto failure =
+            failureOf<HttpFailure>(client.send(get(QStringLiteral("%1://%2/page.html").arg(scheme, unknownHost))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::proxyRefused);
+        QVERIFY(!failure->isRefusedStatus());
+        QCOMPARE(QString::fromStdString(failure->summary()), summary);
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(proxy.requests().first().method, scheme == "https" ? QByteArray("CONNECT") : QByteArray("GET"));
+    }
+
+    // The proxy libcurl would take from the environment, read alike.
+    void noProxyListsNameTheirHosts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("noProxy");
+        QTest::addColumn<bool>("exempt");
+        QTest::newRow("everything") << "example.org" << "*" << true;
+        QTest::newRow("the host") << "example.org" << "example.org" << true;
+        QTest::newRow("a domain it lies in") << "www.example.org" << ".example.org" << true;
+        QTest::newRow("a name that only ends alike") << "notexample.org" << "example.org" << false;
+        QTest::newRow("in a list with blanks") << "127.0.0.1" << "example.org , 127.0.0.1" << true;
+        QTest::newRow("an address range") << "10.1.2.3" << "10.0.0.0/8" << true;
+        QTest::newRow("outside the range") << "11.1.2.3" << "10.0.0.0/8" << false;
+        QTest::newRow("another host") << "127.0.0.1" << "127.0.0.2" << false;
+        QTest::newRow("empty") << "example.org" << "" << false;
+    }
+
+    void noProxyListsNameTheirHosts()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, noProxy);
+        QFETCH(bool, exempt);
+        QCOMPARE(EnvironmentProxy::isExempt(host.toStdString(), noProxy.toStdString()), exempt);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
 #include "platform/part_file.h"
+#include "platform/utf8_path.h"
 #include "utils/ascii.h"
 
 namespace {
@@ -116,10 +117,17 @@ std::string statusText(const CurlTransfer &transfer, long status)
     return reason.empty() ? std::to_string(status) : std::to_string(status) + " " + reason;
 }
 
-bool isReadable(const std::string &path)
+// A file, or a folder with something in it: where certificate authorities
+// may be found. A folder left empty holds none.
+bool holdsSomething(const std::string &path)
 {
+    if (path.empty()) return false;
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(path), error);
+    const std::filesystem::path place = Utf8Path::from(path);
+    if (std::filesystem::is_directory(place, error)) {
+        return std::filesystem::directory_iterator(place, error) != std::filesystem::directory_iterator();
+    }
+    return std::filesystem::exists(place, error);
 }
 
 HttpFailure cancelled(const std::shared_ptr<const HttpRequest> &request)
@@ -408,8 +416,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
 
 bool HttpClient::hasCertificateAuthorities(const CurlTransfer &transfer) const
 {
-    if (!m_limits.certificateAuthorities.empty()) return isReadable(m_limits.certificateAuthorities);
-    return isReadable(transfer.defaultCertificateFile()) || isReadable(transfer.defaultCertificateFolder());
+    if (!m_limits.certificateAuthorities.empty()) return holdsSomething(m_limits.certificateAuthorities);
+    return holdsSomething(transfer.defaultCertificateFile()) || holdsSomething(transfer.defaultCertificateFolder());
 }
 
 void HttpClient::notifyRequest(const HttpRequest &request)

@@ -150,9 +150,9 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
             auto &rows = table.get_ref<Value::object_t &>();
             rows.reserve(request.headers.size() + 5);
             for (const auto &[name, value] : request.headers.items()) {
-                rows.emplace_back(name, CredentialHeader::matches(name)
-                                            ? Value(std::string(DeveloperLog::credentialMask))
-                                            : value);
+                rows.emplace_back(CredentialHeader::shownName(name),
+                                  CredentialHeader::isSecret(name) ? Value(std::string(DeveloperLog::credentialMask))
+                                                                   : value);
                 if (!contentTypeFound && Ascii::equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;

@@ -14,7 +14,8 @@
 // Lengths and cut positions count UTF-16 code units; a cut never splits a
 // character, so a piece that would end inside a surrogate pair ends before it.
 // Request bodies, response headers and the bodies of accepted responses are
-// never printed; credential headers and the password of an address are masked.
+// never printed; secret headers (CredentialHeader::isSecret) and the password
+// of an address are masked.
 // A refused body that the client cut short is printed as far as it was kept,
 // then one line tells how many bytes are not shown.
 class PrettyHttpLogger : public HttpInterceptor {

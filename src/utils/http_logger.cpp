@@ -7,6 +7,7 @@
 #include "data/network/http/credential_header.h"
 #include "data/network/http/http_address.h"
 #include "platform/developer_log.h"
+#include "platform/developer_log_batch.h"
 #include "utils/ascii.h"
 #include "utils/utf8.h"
 
@@ -137,6 +138,7 @@ std::string addressOf(const std::shared_ptr<const HttpRequest> &request)
 
 void PrettyHttpLogger::onRequest(const HttpRequest &request)
 {
+    const DeveloperLogBatch lines; // the hook's lines leave together, when it ends
     try {
         printRequestHeader(request);
         printMapAsTable(request.queryParameters, "Query Parameters");
@@ -174,6 +176,7 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
 
 void PrettyHttpLogger::onResponse(const HttpResponse &response)
 {
+    const DeveloperLogBatch lines;
     try {
         printResponseHeader(response);
     } catch (...) {
@@ -182,6 +185,7 @@ void PrettyHttpLogger::onResponse(const HttpResponse &response)
 
 void PrettyHttpLogger::onError(const HttpFailure &failure)
 {
+    const DeveloperLogBatch lines;
     try {
         if (failure.kind() == HttpFailureKind::badResponse) {
             const auto &response = failure.response();

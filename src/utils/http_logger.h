@@ -8,7 +8,8 @@
 
 // Writes every request, every accepted response and every failure to the
 // developer log as framed, table-like text, 90 characters wide, one log call
-// per line and no name. It only watches: the objects go on unchanged, and
+// per line and no name; the lines of one hook call leave together
+// (DeveloperLogBatch). It only watches: the objects go on unchanged, and
 // nothing it does can make a hook throw.
 //
 // Lengths and cut positions count UTF-16 code units; a cut never splits a

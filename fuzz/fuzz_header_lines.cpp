@@ -1,5 +1,5 @@
 // The headers text: the parse against a plain model of it, both masks
-// against theirs, and no credential value ever in a masked text.
+// against theirs, and no secret value ever in a masked text.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,12 +47,48 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
-bool isCredential(std::string_view name)
+bool isSecretName(std::string_view name)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
-    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
-    return sameName(name, "authorization") || sameName(name, "proxy-authorization") || sameName(name, "cookie");
+    std::string lower;
+    for (const char c : name) lower += lowerAscii(c);
+    for (const std::string_view word : {"auth", "token", "secret", "key", "password", "passwd", "session", "cookie"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool nameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Where the leading name of a whole line ends, when the line starts (after
+// white space) with a secret name and holds more than blanks after it;
+// npos otherwise.
+size_t secretLeadEnd(std::string_view line)
+{
+    size_t start = 0;
+    while (start < line.size() && blank(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && nameCharacter(line[end])) ++end;
+    if (end == start || !isSecretName(line.substr(start, end - start))) return std::string_view::npos;
+    for (size_t i = end; i < line.size(); ++i) {
+        if (!blank(line[i])) return end;
+    }
+    return std::string_view::npos;
+}
+
+std::string shownName(std::string_view name)
+{
+    const size_t end = secretLeadEnd(name);
+    if (end == std::string_view::npos) return std::string(name);
+    return std::string(name.substr(0, end)) + std::string(DeveloperLog::credentialMask);
 }
 
 // Name and value of a non-empty line: split at the first colon; a line
@@ -90,11 +126,13 @@ std::string modelMasked(std::string_view text)
     std::string out;
     const std::vector<std::string> lines = linesOf(text);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const size_t colon = lines[i].find(':');
-        if (colon != std::string::npos && isCredential(std::string_view(lines[i]).substr(0, colon))) {
-            out += lines[i].substr(0, colon + 1) + std::string(DeveloperLog::credentialMask);
+        const std::string_view line = lines[i];
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            out += shownName(line);
         } else {
-            out += lines[i];
+            out += shownName(line.substr(0, colon)) + ":";
+            out += isSecretName(line.substr(0, colon)) ? DeveloperLog::credentialMask : line.substr(colon + 1);
         }
         if (i + 1 < lines.size()) out += '\n';
     }
@@ -106,14 +144,15 @@ std::string modelMaskedForm(const std::vector<std::pair<std::string, std::string
     std::string out = "{";
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) out += ", ";
-        out += entries[i].first + ": "
-            + (isCredential(entries[i].first) ? std::string(DeveloperLog::credentialMask) : entries[i].second);
+        out += shownName(entries[i].first) + ": "
+            + (isSecretName(entries[i].first) ? std::string(DeveloperLog::credentialMask) : entries[i].second);
     }
     return out + "}";
 }
 
-// The same text with the value of every credential line replaced by the
-// secret, for the leak check.
+// The same text with the value of every secret line, and what follows the
+// leading secret name of a line without a colon, replaced by the secret, for
+// the leak check.
 std::string withSecrets(std::string_view text)
 {
     std::string out;
@@ -123,10 +162,15 @@ std::string withSecrets(std::string_view text)
         const std::string_view line =
             text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         const size_t colon = line.find(':');
-        if (colon != std::string_view::npos && isCredential(line.substr(0, colon))) {
+        const size_t lead = colon == std::string_view::npos ? secretLeadEnd(line) : std::string_view::npos;
+        if (colon != std::string_view::npos && isSecretName(line.substr(0, colon))) {
             out += line.substr(0, colon + 1);
             out += secret;
             if (line.ends_with('\r')) out += '\r';
+        } else if (lead != std::string_view::npos) {
+            out += line.substr(0, lead);
+            out += ' ';
+            out += secret;
         } else {
             out += line;
         }
@@ -159,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string form = HeaderLines::maskedForm(parsed);
     FUZZ_CHECK(form == modelMaskedForm(expected), "the masked form of " + visible(text) + " is " + visible(form));
 
-    // Whatever the lines around them, credential values never show.
+    // Whatever the lines around them, secret values never show.
     const std::string secrets = withSecrets(text);
     const std::string maskedSecrets = HeaderLines::masked(secrets);
     const std::string formOfSecrets = HeaderLines::maskedForm(HeaderLines::parse(secrets));

@@ -241,15 +241,33 @@ std::string asciiLowered(std::string_view text)
     return out;
 }
 
-// The names whose values are secrets, in any letter case, with any white
-// space around them.
-bool isCredentialName(std::string_view name)
+// The names whose values are secrets: holding, in any letter case, one of
+// the secret words.
+bool isSecretName(std::string_view name)
 {
-    const size_t start = name.find_first_not_of(asciiSpaces);
-    if (start == std::string_view::npos) return false;
-    const size_t end = name.find_last_not_of(asciiSpaces);
-    const std::string lower = asciiLowered(name.substr(start, end - start + 1));
-    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
+    const std::string lower = asciiLowered(name);
+    for (const std::string_view word : {"auth", "token", "secret", "key", "password", "passwd", "session", "cookie"}) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A name as the table shows it: one that starts (after white space) with a
+// secret name followed by more than white space is that name and the mask.
+std::string shownName(std::string_view name)
+{
+    const auto nameCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    };
+    const size_t start = std::min(name.find_first_not_of(asciiSpaces), name.size());
+    size_t end = start;
+    while (end < name.size() && nameCharacter(name[end])) ++end;
+    if (end == start || !isSecretName(name.substr(start, end - start))
+        || name.find_first_not_of(asciiSpaces, end) == std::string_view::npos) {
+        return std::string(name);
+    }
+    return std::string(name.substr(0, end)) + std::string(mask);
 }
 
 std::string inSomeCase(FuzzedDataProvider &in, std::string_view name)
@@ -299,8 +317,11 @@ Value headersOf(FuzzedDataProvider &in, ValueMaker &values)
     for (int i = 0; i < count; ++i) {
         switch (in.ConsumeIntegralInRange(0, 4)) {
         case 0: {
-            static constexpr std::string_view credentials[] = {"authorization", "proxy-authorization", "cookie"};
-            const std::string_view name = credentials[in.ConsumeIntegralInRange(0, 2)];
+            static constexpr std::string_view credentials[] = {"authorization", "proxy-authorization", "cookie",
+                                                               "x-api-key", "x-session-token", "client-secret",
+                                                               "x-password", "passwd"};
+            const std::string_view name =
+                credentials[in.ConsumeIntegralInRange<size_t>(0, std::size(credentials) - 1)];
             std::string spaced = someSpace(in) + inSomeCase(in, name) + someSpace(in);
             headers[std::move(spaced)] = secretValue(in);
             break;
@@ -332,7 +353,7 @@ std::optional<Rows> rowsOf(const Value &map)
     return rows;
 }
 
-// The rows of the Headers table: the headers in order, credentials masked,
+// The rows of the Headers table: the headers in order, secrets masked,
 // then the settings. A setting whose name is already a header name takes that
 // row's place and value, as a map does.
 Rows headerRows(const HttpRequest &request)
@@ -341,7 +362,7 @@ Rows headerRows(const HttpRequest &request)
     std::optional<Value> contentType;
     if (request.headers.is_object()) {
         for (const auto &[name, value] : request.headers.items()) {
-            rows.emplace_back(name, isCredentialName(name) ? std::string(mask) : ValueText::of(value));
+            rows.emplace_back(shownName(name), isSecretName(name) ? std::string(mask) : ValueText::of(value));
             if (!contentType && asciiLowered(name) == "content-type") contentType = value;
         }
     }

@@ -17,6 +17,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "data/network/http/page_encoding.h"
 #include "data/network/http/response_body.h"
 #include "models/json_decoding.h"
 #include "models/value.h"
@@ -43,6 +44,8 @@ constexpr std::string_view contentTypes[] = {
     "application/jsonx",
     "application/json5",
     "text/javascript",
+    "text/html; charset=shift_jis",
+    "text/html; charset=iso-8859-1",
     "",
 };
 
@@ -307,6 +310,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     if (body.bytes.empty()) {
         FUZZ_CHECK(plain.data.is_null(), "empty body gave data; " + about);
         FUZZ_CHECK(plain.undecodedBody.empty(), about);
+    } else if (!json && !PageEncoding::isUtf8(PageEncoding::of(body.bytes, body.contentType))) {
+        // A page in another encoding: its text, with the bytes as served
+        // beside it when they differ from it.
+        FUZZ_CHECK(plain.data.is_string(), "data is not the text; " + about);
+        const std::string &dataText = plain.data.get_ref<const std::string &>();
+        FUZZ_CHECK(Utf8::isValid(dataText), "data is not UTF-8; " + about);
+        FUZZ_CHECK(plain.undecodedBody == (dataText == body.bytes ? std::string() : body.bytes),
+                   "undecoded body " + briefly(plain.undecodedBody) + "; " + about);
     } else {
         FUZZ_CHECK(plain.undecodedBody == (valid ? std::string() : body.bytes),
                    "undecoded body " + briefly(plain.undecodedBody) + "; " + about);

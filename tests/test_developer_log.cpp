@@ -1,8 +1,47 @@
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "platform/developer_log.h"
+#include "platform/developer_log_batch.h"
 #include "support/recording_log.h"
 #include "utils/utf8.h"
+
+namespace {
+
+// Standard error sent to a temporary file while it lives.
+class CapturedStandardError {
+public:
+    CapturedStandardError()
+    {
+        QVERIFY(m_file.open());
+        m_saved = ::dup(2);
+        QVERIFY(m_saved >= 0);
+        QVERIFY(::dup2(m_file.handle(), 2) == 2);
+    }
+    ~CapturedStandardError()
+    {
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    CapturedStandardError(const CapturedStandardError &) = delete;
+    CapturedStandardError &operator=(const CapturedStandardError &) = delete;
+
+    // What has reached the file so far.
+    QByteArray written()
+    {
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
 
 class TestDeveloperLog : public QObject {
     Q_OBJECT
@@ -56,6 +95,87 @@ private slots:
         }
         DeveloperLog::log("outer");
         QCOMPARE(outer.messages(), std::vector<std::string>{"outer"});
+    }
+
+    // A line is on standard error when the call returns: a driver's own
+    // lines and the log's come out in the order they were written, and none
+    // is lost if the process ends right after.
+    void lineIsWrittenBeforeTheCallReturns()
+    {
+        CapturedStandardError standardError;
+        DeveloperLog::log("first");
+        QCOMPARE(standardError.written(), QByteArray("first\n"));
+        DeveloperLog::log("second", "NAME");
+        QCOMPARE(standardError.written(), QByteArray("first\n[NAME] second\n"));
+    }
+
+    void batchWritesItsLinesWhenItEnds()
+    {
+        CapturedStandardError standardError;
+        {
+            const DeveloperLogBatch outer;
+            DeveloperLog::log("one");
+            {
+                const DeveloperLogBatch inner;
+                DeveloperLog::log("two");
+            }
+            QCOMPARE(standardError.written(), QByteArray());
+            DeveloperLog::log("three");
+        }
+        QCOMPARE(standardError.written(), QByteArray("one\ntwo\nthree\n"));
+        DeveloperLog::log("after");
+        QCOMPARE(standardError.written(), QByteArray("one\ntwo\nthree\nafter\n"));
+    }
+
+    // A batch holds at most 64 KiB: a large body printed inside one goes out
+    // as it fills, in order.
+    void batchHoldsNoMoreThanItsBound()
+    {
+        CapturedStandardError standardError;
+        const std::string line(1023, 'x'); // 1 KiB with its line feed
+        QByteArray expected;
+        {
+            const DeveloperLogBatch batch;
+            for (int i = 0; i < 100; ++i) {
+                DeveloperLog::log(line);
+                expected += QByteArray::fromStdString(line) + '\n';
+            }
+            const qsizetype early = standardError.written().size();
+            QVERIFY2(early >= 100 * 1024 - 64 * 1024 && early < 100 * 1024, QByteArray::number(early).constData());
+            QVERIFY(expected.startsWith(standardError.written()));
+            const std::string huge(100 * 1024, 'y'); // longer than the bound: at once, after what was held
+            DeveloperLog::log(huge);
+            expected += QByteArray::fromStdString(huge) + '\n';
+            QCOMPARE(standardError.written(), expected);
+        }
+        QCOMPARE(standardError.written(), expected);
+    }
+
+    // Whatever a batch holds is written when the process ends abnormally.
+    void lastLinesSurviveAnAbnormalEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("abort") << "abort" << QByteArray("last line\n");
+        QTest::newRow("abort in a batch") << "abort-in-batch" << QByteArray("held line\n");
+        QTest::newRow("std::terminate in a batch") << "terminate-in-batch" << QByteArray("held line\n");
+        QTest::newRow("fault in a batch") << "fault-in-batch" << QByteArray("held line\n");
+    }
+
+    void lastLinesSurviveAnAbnormalEnd()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, line);
+        QProcess child;
+        child.start(QStringLiteral(LOG_THEN_END), {how});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForFinished(60000));
+        // Ended by its signal, or by a sanitizer that caught it first.
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        QVERIFY(child.exitCode() != 2 || child.exitStatus() == QProcess::CrashExit);
+        const QByteArray standardError = child.readAllStandardError();
+        QVERIFY2(standardError.startsWith(line), standardError.constData());
+        QCOMPARE(standardError.count(line), 1);
     }
 
     void utf8Replacement_data()

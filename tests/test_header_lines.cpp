@@ -77,6 +77,20 @@ private slots:
         QTest::newRow("empty CRLF lines kept as lines") << "\r\nA: 1\r\n\r\n" << "\nA: 1\n\n";
         QTest::newRow("CR inside a value kept") << "X-A: x\ry\r\n" << "X-A: x\ry\n";
         QTest::newRow("only one CR goes") << "X-A: 1\r\r\n" << "X-A: 1\r\n";
+        QTest::newRow("api key and session token")
+            << "X-Api-Key: k3y\nx-session-token: t0k\nAccept: */*"
+            << "X-Api-Key:" + mask + "\nx-session-token:" + mask + "\nAccept: */*";
+        QTest::newRow("password, passwd, secret")
+            << "X-Password: p\nPASSWD:p\nClient-Secret: s" << "X-Password:" + mask + "\nPASSWD:" + mask
+                                                              + "\nClient-Secret:" + mask;
+        QTest::newRow("line without a colon starting with a secret name")
+            << "Authorization Bearer s3cret\nAccept: */*" << "Authorization" + mask + "\nAccept: */*";
+        QTest::newRow("line without a colon, white space first")
+            << "  X-Api-Key\tk3y" << "  X-Api-Key" + mask;
+        QTest::newRow("line without a colon that is only a secret name") << "X-Api-Key" << "X-Api-Key";
+        QTest::newRow("line without a colon of no secret name") << "Just a line" << "Just a line";
+        QTest::newRow("secret name before the colon and more")
+            << "Authorization Bearer s3cret: x" << "Authorization" + mask + ":" + mask;
     }
 
     void masked()
@@ -103,6 +117,55 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, secret);
         QCOMPARE(CredentialHeader::matches(name.toStdString()), secret);
+    }
+
+    // Masked in the log: any name holding one of the secret words.
+    void secretNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("authorization") << "Authorization" << true;
+        QTest::newRow("proxy-authorization") << "Proxy-Authorization" << true;
+        QTest::newRow("cookie") << "cookie" << true;
+        QTest::newRow("api key") << "X-Api-Key" << true;
+        QTest::newRow("session token") << "X-Session-Token" << true;
+        QTest::newRow("auth prefix") << "X-Auth-User" << true;
+        QTest::newRow("token in capitals") << "X-CSRF-TOKEN" << true;
+        QTest::newRow("secret") << "Client-Secret" << true;
+        QTest::newRow("password") << "X-Password" << true;
+        QTest::newRow("passwd") << "Passwd" << true;
+        QTest::newRow("session") << "SessionId" << true;
+        QTest::newRow("set-cookie") << "Set-Cookie" << true;
+        QTest::newRow("key inside a word") << "Monkey" << true;
+        QTest::newRow("accept") << "Accept" << false;
+        QTest::newRow("user agent") << "User-Agent" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void secretNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, secret);
+        QCOMPARE(CredentialHeader::isSecret(name.toStdString()), secret);
+    }
+
+    void shownNames_data()
+    {
+        const QString mask = QString::fromUtf8(DeveloperLog::credentialMask);
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name") << "Authorization" << "Authorization";
+        QTest::newRow("white space around") << " X-Api-Key " << " X-Api-Key ";
+        QTest::newRow("a whole line after a secret name") << "Authorization Bearer s3cret" << "Authorization" + mask;
+        QTest::newRow("a whole line after another name") << "Accept text/html" << "Accept text/html";
+        QTest::newRow("a line starting with a non-name character") << "=token abc" << "=token abc";
+    }
+
+    void shownNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(CredentialHeader::shownName(name.toStdString())), shown);
     }
 
     void everyLineIsParsed()
@@ -157,6 +220,31 @@ private slots:
         }
         QCOMPARE(HttpHandler::headers["Authorization"].get<std::string>(), std::string(" Bearer s3cret"));
         QCOMPARE(HttpHandler::headers.size(), size_t(4));
+    }
+
+    // Three lines at once: X-Api-Key, X-Session-Token and a line without a
+    // colon that starts with a credential name.
+    void saveLogsWithEverySecretMasked()
+    {
+        HomePageState state(std::make_shared<GivenFolderPicker>(std::nullopt));
+        state.headersController.setText(
+            QStringLiteral("X-Api-Key: k3y\nX-Session-Token: t0k\nAuthorization Bearer s3cret\nAccept: */*"));
+        RecordingLog log;
+        state.saveHeaders();
+
+        const std::string mask(DeveloperLog::credentialMask);
+        QCOMPARE(log.messages(),
+                 (std::vector<std::string>{
+                     "headers: X-Api-Key:" + mask + "\nX-Session-Token:" + mask + "\nAuthorization" + mask
+                         + "\nAccept: */*",
+                     "headers: {X-Api-Key: " + mask + ", X-Session-Token: " + mask + ", Authorization" + mask + ": "
+                         + mask + ", Accept:  */*}",
+                 }));
+        for (const auto &line : log.lines()) {
+            for (const char *secret : {"k3y", "t0k", "s3cret", "Bearer"})
+                QVERIFY2(line.message.find(secret) == std::string::npos, line.message.c_str());
+        }
+        QCOMPARE(HttpHandler::headers["X-Api-Key"].get<std::string>(), std::string(" k3y"));
     }
 
     void saveLogsOneEntryPerName()

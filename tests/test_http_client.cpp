@@ -355,8 +355,10 @@ private slots:
         QTest::newRow("broken json stays text") << QByteArray("application/json") << QByteArray("{nope")
                                                 << QByteArray("\"{nope\"");
         QTest::newRow("empty body is absent") << QByteArray("text/html") << QByteArray() << QByteArray("null");
-        QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/html; charset=iso-8859-1")
+        QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/html")
                                                   << QByteArray("caf\xe9") << QByteArray("\"caf\xef\xbf\xbd\"");
+        QTest::newRow("Latin-1 read in its encoding") << QByteArray("text/html; charset=iso-8859-1")
+                                                      << QByteArray("caf\xe9") << QByteArray("\"caf\xc3\xa9\"");
     }
 
     void bodyBecomesData()

@@ -168,10 +168,10 @@ private slots:
         QTest::newRow("credentials masked in any letter case")
             << QByteArray("/page") << "" << ""
             << QByteArray("{\"AUTHORIZATION\": \"Bearer abc\", \"Cookie\": \"session=1\", "
-                          "\"proxy-Authorization\": \"Basic eDp5\", \"X-Token\": \"shown\"}")
+                          "\"proxy-Authorization\": \"Basic eDp5\", \"X-Token\": \"Bearer t0k\"}")
             << false << true
             << QStringList{"\u255F AUTHORIZATION: ********", "\u255F Cookie: ********",
-                           "\u255F proxy-Authorization: ********", "\u255F X-Token: shown",
+                           "\u255F proxy-Authorization: ********", "\u255F X-Token: ********",
                            "\u255F contentType: null", "\u255F responseType: plain", "\u255F followRedirects: true",
                            "\u255F connectTimeout: null", "\u255F receiveTimeout: null"};
         QTest::newRow("content type header in any letter case")
@@ -230,6 +230,47 @@ private slots:
         for (const auto &line : log.messages()) {
             QVERIFY2(line.find("secret") == std::string::npos, line.c_str());
             QVERIFY2(line.find("Bearer") == std::string::npos, line.c_str());
+        }
+    }
+
+    // Every secret header of the request, whatever its letter case; a name
+    // made from a line without a colon shows only its leading name.
+    void secretHeadersAreMasked_data()
+    {
+        QTest::addColumn<QByteArray>("headersJson");
+        QTest::addColumn<QStringList>("headerRows");
+        QTest::addColumn<QStringList>("secrets");
+
+        QTest::newRow("api key and session token")
+            << QByteArray("{\"X-Api-Key\": \"k3y\", \"x-session-token\": \"t0k\", \"Accept\": \"*/*\"}")
+            << QStringList{"\u255F X-Api-Key: ********", "\u255F x-session-token: ********", "\u255F Accept: */*"}
+            << QStringList{"k3y", "t0k"};
+        QTest::newRow("secret, password, passwd, auth")
+            << QByteArray("{\"Client-SECRET\": \"s1\", \"X-Password\": \"p1\", \"passwd\": \"p2\", "
+                          "\"X-Auth-User\": \"u1\"}")
+            << QStringList{"\u255F Client-SECRET: ********", "\u255F X-Password: ********", "\u255F passwd: ********",
+                           "\u255F X-Auth-User: ********"}
+            << QStringList{"s1", "p1", "p2", "u1"};
+        QTest::newRow("line without a colon")
+            << QByteArray("{\"Authorization Bearer s3cret\": \"Authorization Bearer s3cret\"}")
+            << QStringList{"\u255F Authorization********: ********"} << QStringList{"s3cret", "Bearer"};
+        QTest::newRow("line without a colon of no secret name")
+            << QByteArray("{\"Just a line\": \"Just a line\"}")
+            << QStringList{"\u255F Just a line: Just a line"} << QStringList{};
+    }
+
+    void secretHeadersAreMasked()
+    {
+        QFETCH(QByteArray, headersJson);
+        QFETCH(QStringList, headerRows);
+        QFETCH(QStringList, secrets);
+        RecordingLog log;
+        PrettyHttpLogger().onRequest(*handMadeRequest(Value::parse(headersJson.toStdString())));
+        COMPARE_LINES(log, requestLines("https://example.com/api/items",
+                                        linesOf(headerRows) + settingRows("null", "plain", true)));
+        for (const auto &line : log.messages()) {
+            for (const QString &secret : secrets)
+                QVERIFY2(line.find(secret.toStdString()) == std::string::npos, line.c_str());
         }
     }
 

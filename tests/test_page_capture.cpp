@@ -361,7 +361,7 @@ private slots:
         m_server.route("/latin1.html", TestHttpServer::withType("text/html; charset=iso-8859-1", latin1));
         capture(m_server.url("/latin1.html"));
         QCOMPARE(contentOf(folder("site/index.html")), latin1);
-        QCOMPARE(entries(), (QStringList{"img|image|\xef\xbf\xbdt\xef\xbf\xbd.png|pending", "img|image|b.png|pending"}));
+        QCOMPARE(entries(), (QStringList{"img|image|\xc3\xa9t\xc3\xa9.png|pending", "img|image|b.png|pending"}));
     }
 
     void sendsTheSavedHeaders()

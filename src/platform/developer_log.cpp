@@ -1,11 +1,19 @@
 #include "platform/developer_log.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTimer>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "utils/utf8.h"
 
@@ -59,6 +67,91 @@ void appendVisible(std::string &out, std::string_view text)
     }
 }
 
+// Lines that a batch holds back. A fixed buffer, never moved, whose filled
+// length is published only after the bytes are in place, so that a handler of
+// a fatal signal can write what is there at any moment.
+constexpr size_t heldCapacity = 64 * 1024;
+char held[heldCapacity];
+std::atomic<size_t> heldLength{0};
+int openBatches = 0;
+
+// Everything, or as much as standard error takes. Safe inside a signal
+// handler: only write(2).
+void writeOut(const char *bytes, size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        const int written = _write(2, bytes, static_cast<unsigned>(size));
+#else
+        const ssize_t written = ::write(2, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+#endif
+        if (written <= 0) return;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void writeHeld()
+{
+    const size_t length = heldLength.load();
+    writeOut(held, length);
+    heldLength.store(0);
+}
+
+void hold(const std::string &line)
+{
+    if (heldLength.load() + line.size() > heldCapacity) writeHeld();
+    if (line.size() > heldCapacity) {
+        writeOut(line.data(), line.size());
+        return;
+    }
+    const size_t length = heldLength.load();
+    std::memcpy(held + length, line.data(), line.size());
+    heldLength.store(length + line.size());
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void writeHeldThenTerminate()
+{
+    writeHeld();
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+#ifndef _WIN32
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousActions[std::size(fatalSignals)];
+
+void writeHeldOnSignal(int signal, siginfo_t *info, void *)
+{
+    writeOut(held, heldLength.load());
+    heldLength.store(0);
+    for (size_t i = 0; i < std::size(fatalSignals); ++i) {
+        if (fatalSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+    }
+    // A fault comes back when the handler returns, now to the action in
+    // place before; a signal that was sent is sent again for it.
+    if (info == nullptr || info->si_code <= 0) raise(signal);
+}
+#endif
+
+void writeHeldOnAbnormalEnd()
+{
+    previousTerminate = std::set_terminate(&writeHeldThenTerminate);
+#ifndef _WIN32
+    for (size_t i = 0; i < std::size(fatalSignals); ++i) {
+        struct sigaction action {};
+        action.sa_sigaction = &writeHeldOnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigaction(fatalSignals[i], &action, &previousActions[i]);
+    }
+#endif
+    std::atexit(&writeHeld);
+}
+
 } // namespace
 
 void DeveloperLog::log(std::string_view message, std::string_view name)
@@ -101,29 +194,21 @@ std::string DeveloperLog::present(std::string_view message, std::string_view nam
 
 void DeveloperLog::writeToStandardError(const std::string &message, const std::string &name)
 {
-    // Lines are gathered and leave in one write a moment later (or at once
-    // without an event loop, past 64 KiB, and at exit), so a busy run does
-    // not pay a system call per line.
-    static std::string pending;
-    static const auto flush = [] {
-        std::fwrite(pending.data(), 1, pending.size(), stderr);
-        pending.clear();
-    };
-    static const bool flushedAtExit = std::atexit([] { flush(); }) == 0;
-    Q_UNUSED(flushedAtExit);
+    [[maybe_unused]] static const bool watched = (writeHeldOnAbnormalEnd(), true);
+    const std::string line = present(message, name);
+    if (openBatches > 0) {
+        hold(line);
+    } else {
+        writeOut(line.data(), line.size());
+    }
+}
 
-    pending += present(message, name);
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || pending.size() >= 64 * 1024) {
-        flush();
-        return;
-    }
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(application);
-        timer->setSingleShot(true);
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, flush);
-    }
-    if (!timer->isActive()) timer->start();
+void DeveloperLog::holdLines()
+{
+    ++openBatches;
+}
+
+void DeveloperLog::releaseLines()
+{
+    if (--openBatches == 0) writeHeld();
 }

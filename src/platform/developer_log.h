@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+class DeveloperLogBatch;
+
 // The developer log: every diagnostic line of the application goes through one
-// sink that takes a message and an optional name. The default sink writes one
-// line per call to standard error; tests swap it for one that records.
+// sink that takes a message and an optional name. The default sink writes each
+// line to standard error before the call returns, unless a DeveloperLogBatch
+// holds it back; tests swap it for one that records.
 class DeveloperLog {
 public:
     using Sink = std::function<void(const std::string &message, const std::string &name)>;
@@ -20,6 +23,10 @@ public:
     // alone otherwise. Control characters other than line feed and tab are
     // written as visible escapes so that page text cannot drive a terminal.
     static std::string present(std::string_view message, std::string_view name);
+    // The default sink. The first call also has whatever lines a batch holds
+    // written out when the process ends abnormally: on std::terminate, and on
+    // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, before the action that was
+    // in place (the default one, unless a tool installed its own) runs.
     static void writeToStandardError(const std::string &message, const std::string &name);
 
     // The text with every NUL character written as "\x00", for messages that
@@ -28,4 +35,11 @@ public:
 
     // The fixed text that stands in log lines for credential header values.
     static constexpr std::string_view credentialMask = "********";
+
+private:
+    friend class DeveloperLogBatch;
+    // While at least one batch is open, standard-error lines wait; they are
+    // written when the last one closes.
+    static void holdLines();
+    static void releaseLines();
 };

@@ -7,6 +7,7 @@
 #include "data/network/http/credential_header.h"
 #include "data/network/http/http_address.h"
 #include "platform/developer_log.h"
+#include "platform/developer_log_batch.h"
 #include "utils/ascii.h"
 #include "utils/utf8.h"
 
@@ -137,6 +138,7 @@ std::string addressOf(const std::shared_ptr<const HttpRequest> &request)
 
 void PrettyHttpLogger::onRequest(const HttpRequest &request)
 {
+    const DeveloperLogBatch lines; // the hook's lines leave together, when it ends
     try {
         printRequestHeader(request);
         printMapAsTable(request.queryParameters, "Query Parameters");
@@ -150,9 +152,9 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
             auto &rows = table.get_ref<Value::object_t &>();
             rows.reserve(request.headers.size() + 5);
             for (const auto &[name, value] : request.headers.items()) {
-                rows.emplace_back(name, CredentialHeader::matches(name)
-                                            ? Value(std::string(DeveloperLog::credentialMask))
-                                            : value);
+                rows.emplace_back(CredentialHeader::shownName(name),
+                                  CredentialHeader::isSecret(name) ? Value(std::string(DeveloperLog::credentialMask))
+                                                                   : value);
                 if (!contentTypeFound && Ascii::equalsIgnoringCase(name, "content-type")) {
                     contentType = value;
                     contentTypeFound = true;
@@ -174,6 +176,7 @@ void PrettyHttpLogger::onRequest(const HttpRequest &request)
 
 void PrettyHttpLogger::onResponse(const HttpResponse &response)
 {
+    const DeveloperLogBatch lines;
     try {
         printResponseHeader(response);
     } catch (...) {
@@ -182,6 +185,7 @@ void PrettyHttpLogger::onResponse(const HttpResponse &response)
 
 void PrettyHttpLogger::onError(const HttpFailure &failure)
 {
+    const DeveloperLogBatch lines;
     try {
         // The status box is for a status the request refused; any other
         // failure, one that came with the answer's head included, is told by

@@ -8,13 +8,15 @@
 
 // Writes every request, every accepted response and every failure to the
 // developer log as framed, table-like text, 90 characters wide, one log call
-// per line and no name. It only watches: the objects go on unchanged, and
+// per line and no name; the lines of one hook call leave together
+// (DeveloperLogBatch). It only watches: the objects go on unchanged, and
 // nothing it does can make a hook throw.
 //
 // Lengths and cut positions count UTF-16 code units; a cut never splits a
 // character, so a piece that would end inside a surrogate pair ends before it.
 // Request bodies, response headers and the bodies of accepted responses are
-// never printed; credential headers and the password of an address are masked.
+// never printed; secret headers (CredentialHeader::isSecret) and the password
+// of an address are masked.
 // A refused body that the client cut short is printed as far as it was kept,
 // then one line tells how many bytes are not shown.
 class PrettyHttpLogger : public HttpInterceptor {

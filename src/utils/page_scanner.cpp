@@ -31,8 +31,8 @@
 //
 // The rules above read "." as any byte but \n, \r and the bytes of U+2028
 // and U+2029, which accepts at least what the pattern accepts in UTF-8. On a
-// match that holds malformed UTF-8 (callers should not pass any), RE2 decides
-// with the pattern itself, from that start only.
+// match that holds malformed UTF-8 (a decoded page has none, its bytes being
+// replaced), RE2 decides with the pattern itself, from that start only.
 
 namespace {
 
@@ -178,7 +178,9 @@ const char *lineEnd(const char *at, const char *textEnd)
 
 } // namespace
 
-void PageScanner::forEachMatch(std::string_view text, const Visitor &visit)
+namespace PageScanner {
+
+void forEachMatch(std::string_view text, const Visitor &visit)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
@@ -224,16 +226,18 @@ void PageScanner::forEachMatch(std::string_view text, const Visitor &visit)
     }
 }
 
-void PageScanner::forEachAsset(std::string_view text, const Visitor &visit)
+void forEachAsset(std::string_view text, const Visitor &visit)
 {
     forEachMatch(text, [&](const TagMatch &match) {
         if (isListedReference(match)) visit(match);
     });
 }
 
-bool PageScanner::isListedReference(const TagMatch &match)
+bool isListedReference(const TagMatch &match)
 {
     if (!match.value()) return false;
     if (UrlRule::accepts(*match.value())) return false;
     return isValidMedia(*match.value());
 }
+
+} // namespace PageScanner

@@ -5,24 +5,28 @@
 
 #include "utils/tag_match.h"
 
-// Finds asset references in page text with the tag pattern
+// Finds asset references in a page's decoded text, the UTF-8 that the page's
+// body becomes in its own encoding (ResponseBody, PageEncoding), with the tag
+// pattern
 //   <(link|img|script).*?(href|src|imagesrcset)="(.*?)".*?>
 // under ECMAScript rules: case-sensitive, "." never matching a line
 // terminator (\n, \r, U+2028, U+2029), matches taken left to right without
-// overlap. The text must be valid UTF-8.
+// overlap. A byte that is not part of well-formed UTF-8 is a character no "."
+// takes, so it ends the tag it stands in as a line end does.
 //
-// One pass over the text, without allocating; the visitor is called during
-// it, with views into the text.
-class PageScanner {
-public:
-    using Visitor = std::function<void(const TagMatch &)>;
+// One pass over the text; the visitor is called during it, with views into
+// the text.
+namespace PageScanner {
 
-    // Every match of the tag pattern, in order.
-    static void forEachMatch(std::string_view text, const Visitor &visit);
+using Visitor = std::function<void(const TagMatch &)>;
 
-    // Every match whose reference is listed as an asset: the value is
-    // present, holds no absolute http(s) address and contains a dot.
-    static void forEachAsset(std::string_view text, const Visitor &visit);
+// Every match of the tag pattern, in order.
+void forEachMatch(std::string_view text, const Visitor &visit);
 
-    static bool isListedReference(const TagMatch &match);
-};
+// Every match whose reference is listed as an asset: the value is present,
+// holds no absolute http(s) address and contains a dot.
+void forEachAsset(std::string_view text, const Visitor &visit);
+
+bool isListedReference(const TagMatch &match);
+
+} // namespace PageScanner

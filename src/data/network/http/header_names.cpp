@@ -28,7 +28,9 @@ struct FoldedEqual {
 
 } // namespace
 
-Value HeaderNames::merged(Value headers)
+namespace HeaderNames {
+
+Value merged(Value headers)
 {
     if (!headers.is_object()) return headers;
     auto &entries = headers.get_ref<Value::object_t &>();
@@ -50,3 +52,5 @@ Value HeaderNames::merged(Value headers)
     }
     return result;
 }
+
+} // namespace HeaderNames

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/network/http/page_encoding.h"
 #include "models/json_decoding.h"
 #include "utils/ascii.h"
 #include "utils/utf8.h"
@@ -19,7 +20,12 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
 
     Transformed result;
     std::string text;
-    if (Utf8::isValid(body)) {
+    // JSON is UTF-8 whatever the type says; a page is read in its own encoding.
+    const std::string encoding = isJsonType(contentType) ? "UTF-8" : PageEncoding::of(body, contentType);
+    if (!PageEncoding::isUtf8(encoding)) {
+        text = PageEncoding::decoded(body, encoding);
+        if (text != body) result.undecodedBody = std::move(body);
+    } else if (Utf8::isValid(body)) {
         text = std::move(body);
     } else {
         text = Utf8::withReplacement(body);

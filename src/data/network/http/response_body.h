@@ -18,17 +18,19 @@ public:
 
     struct Transformed {
         Value data;
-        // The body as received when the data's text is not it (a body that is
-        // not valid UTF-8, in the plain form); empty otherwise.
+        // The body as received when the data's text is not it (in the plain
+        // form, a body in another encoding than UTF-8, or not valid UTF-8);
+        // empty otherwise.
         std::string undecodedBody;
     };
 
     // Byte form: the byte array (never absent). Plain form: absent for an
-    // empty body; otherwise the body decoded as UTF-8 with malformed bytes
-    // replaced, then, when the content type is a JSON type, decoded as JSON as
-    // far as `json` allows and the text is JSON nested no deeper than
-    // JsonDecoding::maxDepth. A valid UTF-8 body becomes the text without
-    // being copied.
+    // empty body; otherwise the body decoded to UTF-8 text, with malformed
+    // bytes replaced, from the page's own encoding (PageEncoding::of), or from
+    // UTF-8 when the content type is a JSON type; then, for a JSON type,
+    // decoded as JSON as far as `json` allows and the text is JSON nested no
+    // deeper than JsonDecoding::maxDepth. A valid UTF-8 body read as UTF-8
+    // becomes the text without being copied.
     static Transformed transform(std::string body, ResponseForm form, std::string_view contentType,
                                  JsonDecoded json);
 

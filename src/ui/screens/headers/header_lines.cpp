@@ -27,7 +27,9 @@ void forEachLine(std::string_view text, Visit visit)
 
 } // namespace
 
-Value HeaderLines::parse(std::string_view text)
+namespace HeaderLines {
+
+Value parse(std::string_view text)
 {
     // Every line in order first, names repeated as given; one pass over them
     // then leaves one entry per name. (Setting entries one by one through the
@@ -45,28 +47,39 @@ Value HeaderLines::parse(std::string_view text)
     return HeaderNames::merged(std::move(lines));
 }
 
-std::string HeaderLines::masked(std::string_view text)
+std::string masked(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     forEachLine(text, [&](std::string_view line, bool last) {
         const size_t colon = line.find(':');
-        if (colon != std::string_view::npos && CredentialHeader::matches(line.substr(0, colon))) {
-            out.append(line.substr(0, colon + 1));
-            out.append(DeveloperLog::credentialMask);
+        if (colon == std::string_view::npos) {
+            out.append(CredentialHeader::shownName(line));
         } else {
-            out.append(line);
+            const std::string_view name = line.substr(0, colon);
+            out.append(CredentialHeader::shownName(name));
+            out += ':';
+            if (CredentialHeader::isSecret(name)) out.append(DeveloperLog::credentialMask);
+            else out.append(line.substr(colon + 1));
         }
         if (!last) out += '\n';
     });
     return out;
 }
 
-std::string HeaderLines::maskedForm(const Value &headers)
+std::string maskedForm(const Value &headers)
 {
-    Value shown = headers;
-    for (auto &[name, value] : shown.items()) {
-        if (CredentialHeader::matches(name)) value = std::string(DeveloperLog::credentialMask);
+    if (!headers.is_object()) return ValueText::of(headers);
+    // Entry by entry at the end, so that two names shown alike stay two entries.
+    Value shown = Value::object();
+    auto &entries = shown.get_ref<Value::object_t &>();
+    entries.reserve(headers.size());
+    for (const auto &[name, value] : headers.items()) {
+        entries.emplace_back(CredentialHeader::shownName(name), CredentialHeader::isSecret(name)
+                                                                    ? Value(std::string(DeveloperLog::credentialMask))
+                                                                    : value);
     }
     return ValueText::of(shown);
 }
+
+} // namespace HeaderLines

@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/network/http/page_encoding.h"
+#include "data/network/http/response_body.h"
+#include "platform/given_folder_picker.h"
+#include "support/await_task.h"
+#include "support/test_files.h"
+#include "support/test_http_server.h"
+#include "ui/screens/home/content_status.h"
+#include "ui/screens/home/home_page_state.h"
+#include "utils/utf8.h"
+
+namespace {
+
+// UTF-8 text from a literal whose encoding the language fixes.
+QByteArray utf8(std::u8string_view text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+}
+
+std::string_view view(const QByteArray &bytes)
+{
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+// Pages in another encoding than UTF-8 are read in their own, as a browser
+// reads them: their references reach the scan, the request and the disk as
+// the characters they are, while index.html stays the bytes as served.
+class TestPageEncoding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void encodingOfAPage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("encoding");
+
+        const QByteArray img = "<img src=\"a.png\">";
+        const QByteArray html = "text/html";
+        QTest::newRow("nothing declared") << img << html << QByteArray("UTF-8");
+        QTest::newRow("no content type") << img << QByteArray() << QByteArray("UTF-8");
+        QTest::newRow("utf-8 named") << img << QByteArray("text/html; charset=utf-8") << QByteArray("UTF-8");
+        QTest::newRow("utf8 alias") << img << QByteArray("text/html; charset=UTF8") << QByteArray("UTF-8");
+        QTest::newRow("iso-8859-1 read as windows-1252")
+            << img << QByteArray("text/html; charset=iso-8859-1") << QByteArray("windows-1252");
+        QTest::newRow("quoted, in capitals, spaced")
+            << img << QByteArray("text/html ; Charset = \"ISO-8859-1\"") << QByteArray("windows-1252");
+        QTest::newRow("latin1") << img << QByteArray("text/html;charset=latin1") << QByteArray("windows-1252");
+        QTest::newRow("us-ascii") << img << QByteArray("text/html; charset=us-ascii") << QByteArray("windows-1252");
+        QTest::newRow("iso-8859-9 read as windows-1254")
+            << img << QByteArray("text/html; charset=iso-8859-9") << QByteArray("windows-1254");
+        QTest::newRow("gb2312 read as GBK") << img << QByteArray("text/html; charset=gb2312") << QByteArray("GBK");
+        QTest::newRow("shift_jis") << img << QByteArray("text/html; charset=shift_jis") << QByteArray("Shift_JIS");
+        QTest::newRow("Shift_JIS alias sjis") << img << QByteArray("text/html; charset=SJIS") << QByteArray("Shift_JIS");
+        QTest::newRow("windows-31j") << img << QByteArray("text/html; charset=windows-31j") << QByteArray("Shift_JIS");
+        QTest::newRow("euc-jp") << img << QByteArray("text/html; charset=euc-jp") << QByteArray("EUC-JP");
+        QTest::newRow("another parameter first")
+            << img << QByteArray("text/html; q=1; charset=euc-jp") << QByteArray("EUC-JP");
+        QTest::newRow("unknown label, nothing else") << img << QByteArray("text/html; charset=bogus")
+                                                     << QByteArray("UTF-8");
+        QTest::newRow("unknown label, then the page's meta")
+            << QByteArray("<meta charset=\"shift_jis\">") + img << QByteArray("text/html; charset=bogus")
+            << QByteArray("Shift_JIS");
+        QTest::newRow("content type before meta")
+            << QByteArray("<meta charset=\"shift_jis\">") + img << QByteArray("text/html; charset=utf-8")
+            << QByteArray("UTF-8");
+        QTest::newRow("meta charset") << QByteArray("<html><head><meta charset=\"windows-1252\">") + img << html
+                                      << QByteArray("windows-1252");
+        QTest::newRow("meta charset unquoted, in capitals")
+            << QByteArray("<HEAD><META CHARSET=EUC-JP>") + img << html << QByteArray("EUC-JP");
+        QTest::newRow("meta http-equiv")
+            << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">") + img << html
+            << QByteArray("Shift_JIS");
+        QTest::newRow("meta content before http-equiv")
+            << QByteArray("<meta content='text/html;charset=iso-8859-1' http-equiv='content-type'/>") + img << html
+            << QByteArray("windows-1252");
+        QTest::newRow("meta content without http-equiv")
+            << QByteArray("<meta content=\"text/html; charset=shift_jis\">") + img << html << QByteArray("UTF-8");
+        QTest::newRow("meta in a comment")
+            << QByteArray("<!-- <meta charset=\"shift_jis\"> -->") + img << html << QByteArray("UTF-8");
+        QTest::newRow("meta after a comment")
+            << QByteArray("<!-- x --><meta charset=\"shift_jis\">") + img << html << QByteArray("Shift_JIS");
+        QTest::newRow("meta inside another tag's attribute")
+            << QByteArray("<div title=\"<meta charset=shift_jis>\">") + img << html << QByteArray("UTF-8");
+        QTest::newRow("meta of an unknown label, then a known one")
+            << QByteArray("<meta charset=\"bogus\"><meta charset=\"euc-jp\">") + img << html << QByteArray("EUC-JP");
+        QTest::newRow("meta ending at the 1024th byte")
+            << QByteArray(998, ' ') + "<meta charset=\"shift_jis\">" << html << QByteArray("Shift_JIS");
+        QTest::newRow("meta cut by the 1024th byte")
+            << QByteArray(1000, ' ') + "<meta charset=\"shift_jis\">" << html << QByteArray("UTF-8");
+        QTest::newRow("meta naming UTF-16") << QByteArray("<meta charset=\"utf-16\">") + img << html
+                                            << QByteArray("UTF-8");
+        QTest::newRow("byte order mark before the content type")
+            << QByteArray("\xEF\xBB\xBF") + img << QByteArray("text/html; charset=iso-8859-1") << QByteArray("UTF-8");
+        QTest::newRow("UTF-16 byte order mark") << QByteArray("\xFF\xFE<\0", 4) << html << QByteArray("UTF-16LE");
+        QTest::newRow("utf-16 label is little-endian")
+            << img << QByteArray("text/html; charset=utf-16") << QByteArray("UTF-16LE");
+    }
+
+    void encodingOfAPage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, encoding);
+        QCOMPARE(QByteArray::fromStdString(PageEncoding::of(view(body), view(contentType))), encoding);
+    }
+
+    void decodedToUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("text");
+
+        const QByteArray replacement = utf8(u8"\uFFFD");
+        QTest::newRow("windows-1252") << QByteArray("windows-1252") << QByteArray("caf\xE9 \x80") << utf8(u8"café €");
+        QTest::newRow("Shift_JIS with a 0x5C second byte")
+            << QByteArray("Shift_JIS") << QByteArray("\x95\x5C\x8E\x86 \\") << utf8(u8"表紙 \\");
+        QTest::newRow("Shift_JIS half-width katakana") << QByteArray("Shift_JIS") << QByteArray("\xB1") << utf8(u8"ｱ");
+        QTest::newRow("Shift_JIS malformed") << QByteArray("Shift_JIS") << QByteArray("a\xA0" "b")
+                                             << "a" + replacement + "b";
+        QTest::newRow("NUL") << QByteArray("windows-1252") << QByteArray("a\0b", 3) << "a" + replacement + "b";
+        QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << QByteArray("\xC9\xBD.png") << utf8(u8"表.png");
+        QTest::newRow("UTF-16LE with its byte order mark")
+            << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE" "a\0\xE9\0", 6) << utf8(u8"aé");
+        // Decoded in pieces: a character across a piece's end stays whole.
+        QTest::newRow("a character across a piece's end")
+            << QByteArray("Shift_JIS") << QByteArray(64 * 1024 - 1, 'a') + "\x95\x5C"
+            << QByteArray(64 * 1024 - 1, 'a') + utf8(u8"表");
+    }
+
+    void decodedToUtf8()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, text);
+        const std::string decoded = PageEncoding::decoded(view(body), view(encoding));
+        QCOMPARE(QByteArray::fromStdString(decoded), text);
+        QVERIFY(Utf8::isValid(decoded));
+    }
+
+    // The page's text for the scan, and the bytes as served beside it only
+    // when they differ from that text.
+    void pageTextAndBytesAsServed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("bytesKept");
+
+        QTest::newRow("UTF-8") << utf8(u8"<img src=\"café.png\">") << QByteArray("text/html; charset=utf-8")
+                               << utf8(u8"<img src=\"café.png\">") << false;
+        QTest::newRow("malformed UTF-8") << QByteArray("caf\xE9") << QByteArray("text/html") << utf8(u8"caf\uFFFD")
+                                         << true;
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9") << QByteArray("text/html; charset=iso-8859-1")
+                                 << utf8(u8"café") << true;
+        QTest::newRow("Latin-1 that is valid UTF-8 too")
+            << QByteArray("\xC3\xA9") << QByteArray("text/html; charset=iso-8859-1") << utf8(u8"Ã©") << true;
+        QTest::newRow("Latin-1, all ASCII") << QByteArray("cafe") << QByteArray("text/html; charset=iso-8859-1")
+                                            << QByteArray("cafe") << false;
+        QTest::newRow("Shift_JIS by meta")
+            << QByteArray("<meta charset=shift_jis>\x95\x5C") << QByteArray("text/html")
+            << QByteArray("<meta charset=shift_jis>") + utf8(u8"表") << true;
+        QTest::newRow("JSON type is UTF-8 whatever its charset")
+            << QByteArray("\"caf\xE9\"") << QByteArray("text/json; charset=iso-8859-1") << utf8(u8"caf\uFFFD")
+            << true;
+    }
+
+    void pageTextAndBytesAsServed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, bytesKept);
+        const ResponseBody::Transformed page = ResponseBody::transform(
+            body.toStdString(), ResponseForm::plain, view(contentType), ResponseBody::JsonDecoded::scalars);
+        QVERIFY(page.data.is_string());
+        QCOMPARE(QByteArray::fromStdString(page.data.get<std::string>()), text);
+        QCOMPARE(QByteArray::fromStdString(page.undecodedBody), bytesKept ? body : QByteArray());
+    }
+
+    void captureReadsThePageInItsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("reference"); // the reference as a UTF-8 path
+
+        QTest::newRow("Latin-1 named by the server")
+            << QByteArray("text/html; charset=iso-8859-1") << QByteArray("<p>caf\xE9</p><img src=\"caf\xE9.png\">")
+            << utf8(u8"café.png");
+        QTest::newRow("windows-1252 named by a meta")
+            << QByteArray("text/html") << QByteArray("<meta charset=\"windows-1252\"><img src=\"\x80uro.png\">")
+            << utf8(u8"€uro.png");
+        // 表 is 0x95 0x5C: read as UTF-8 its second byte would be a "\".
+        QTest::newRow("Shift_JIS named by the server")
+            << QByteArray("text/html; charset=Shift_JIS")
+            << QByteArray("<img src=\"\x89\xE6\x91\x9C/\x95\x5C\x8E\x86.png\">") << utf8(u8"画像/表紙.png");
+        QTest::newRow("Shift_JIS named by an http-equiv meta")
+            << QByteArray("text/html")
+            << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">\n"
+                          "<script src=\"\x83\x5C\x81\x5B\x83\x58.js\"></script>")
+            << utf8(u8"ソース.js");
+    }
+
+    void captureReadsThePageInItsEncoding()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, reference);
+
+        TestHttpServer server;
+        QVERIFY(server.isListening());
+        server.route("/site/page.html", TestHttpServer::withType(contentType, page));
+        const QByteArray asset = "asset bytes";
+        server.setFallback([&](const TestHttpRequest &request) {
+            if (QByteArray::fromPercentEncoding(request.path()) == "/site/" + reference)
+                return TestHttpServer::withType("application/octet-stream", asset);
+            return TestHttpServer::withType("text/plain", "not found", 404, "Not Found");
+        });
+
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString chosen = temporary.filePath(QStringLiteral("copy"));
+        HomePageState state(std::make_shared<GivenFolderPicker>(chosen.toStdString()));
+        state.urlController.setText(server.url(QStringLiteral("/site/page.html")));
+        awaitTask(state.getContent());
+        awaitTask(state.downloadContent());
+
+        // Listed once, under the reference's own characters, and downloaded.
+        QCOMPARE(state.contentMap.value().size(), size_t(1));
+        for (const auto &entry : state.contentMap.value()) {
+            QCOMPARE(QByteArray::fromStdString(*entry.key->path()), reference);
+            QCOMPARE(contentStatusName(entry.status), std::string_view("success"));
+        }
+
+        // Requested as UTF-8 percent-encoding: only ASCII goes out, no "\"
+        // and no replacement character.
+        const QList<TestHttpRequest> requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        const QByteArray target = requests[1].target;
+        QVERIFY2(isAscii(target), target.constData());
+        QVERIFY2(!target.contains('\\') && !target.toLower().contains("%5c"), target.constData());
+        QVERIFY2(!target.toUpper().contains("%EF%BF%BD"), target.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(requests[1].path()), "/site/" + reference);
+
+        // Stored under its UTF-8 name inside the folder; the page as served.
+        const std::filesystem::path stored =
+            std::filesystem::path(chosen.toStdString()) / std::u8string(reference.begin(), reference.end());
+        QVERIFY2(std::filesystem::is_regular_file(stored), reference.constData());
+        QCOMPARE(contentOf(QString::fromUtf8(reference).prepend(chosen + '/')), asset);
+        QCOMPARE(contentOf(chosen + QStringLiteral("/index.html")), page);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageEncoding)
+#include "test_page_encoding.moc"

@@ -6,8 +6,9 @@
 //
 //   capture_bench [--capture-only] [--headers FILE] URL FOLDER
 //
-// Exit status: 0 when the capture succeeded, 1 when it failed (its reason is
-// printed as "capture failed: ...") or the URL was refused, 2 for a usage error
+// Exit status: 0 when the capture succeeded, 1 when it failed, its page not
+// saved included (its reason is printed as "capture failed: ..."; the assets
+// are then not fetched) or the URL was refused, 2 for a usage error
 // or an unreadable headers file, 128 + the signal's number when SIGTERM,
 // SIGHUP or SIGINT ended it: what was in flight is then dropped, and nothing
 // of it is left in FOLDER.
@@ -91,9 +92,9 @@ QCoro::Task<int> run(const Options &options)
     });
 
     bool captured = false;
-    QObject::connect(&state, &HomePageState::captureFinished, [&](bool succeeded) { captured = succeeded; });
-    QObject::connect(&state, &HomePageState::captureFailed, [](const QString &reason) {
-        std::fprintf(stderr, "capture failed: %s\n", qPrintable(reason));
+    QObject::connect(&state, &HomePageState::captureEnded, [&](const CaptureResult &result) {
+        captured = result.succeeded();
+        if (result.failure) std::fprintf(stderr, "capture failed: %s\n", result.failure->c_str());
     });
     co_await state.getContent();
     if (captured && !options.captureOnly && !endedBy) co_await state.downloadContent();

@@ -4,14 +4,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/given_folder_picker.h"
 #include "support/await_task.h"
+#include "support/capture_fixture.h"
 #include "support/recording_log.h"
 #include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
-#include "support/test_http_server.h"
-#include "ui/screens/home/home_page_state.h"
 
 namespace {
 
@@ -22,44 +20,23 @@ QByteArray imgTag(const QByteArray &reference)
     return "<img src=\"" + reference + "\">\n";
 }
 
+// The statuses of the outcomes, in order.
+QStringList statusesOf(const std::vector<AssetOutcome> &outcomes)
+{
+    QStringList out;
+    for (const AssetOutcome &outcome : outcomes) out << QString::fromUtf8(contentStatusName(outcome.status));
+    return out;
+}
+
 } // namespace
 
-class TestDownloadRun : public QObject {
+class TestDownloadRun : public QObject, public CaptureFixture {
     Q_OBJECT
-
-    TestHttpServer m_server;
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<GivenFolderPicker> m_picker;
-    std::unique_ptr<HomePageState> m_state;
-
-    QString saved(const QString &relative) const { return m_root->filePath(QStringLiteral("site/") + relative); }
-
-    void servePage(const QByteArray &path, const QByteArray &body)
-    {
-        m_server.route(path, TestHttpServer::html(body));
-    }
-
-    void capture(const QByteArray &path)
-    {
-        m_state->urlController.setText(m_server.url(QString::fromUtf8(path)));
-        awaitTask(m_state->getContent());
-    }
-
-    // Statuses in listing order.
-    QStringList statuses() const
-    {
-        QStringList out;
-        for (const auto &entry : m_state->contentMap.value()) out << QString::fromUtf8(contentStatusName(entry.status));
-        return out;
-    }
 
 private slots:
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        m_picker = std::make_shared<GivenFolderPicker>(m_root->filePath(QStringLiteral("site")).toStdString());
-        m_state = std::make_unique<HomePageState>(m_picker);
-        m_server.clearRequests();
+        resetSite();
     }
 
     void everyAssetIsStoredWhereItsReferencePoints()
@@ -76,14 +53,20 @@ private slots:
         m_server.route("/cdn/x.js", TestHttpServer::withType("text/javascript", "x()"));
         m_server.route("/up.png", TestHttpServer::withType("image/png", "up"));
 
-        capture("/start.html");
-        QCOMPARE(m_state->pageAddress(), std::optional<std::string>(m_server.url("/blog/post.html").toStdString()));
+        const auto captured = capture("/start.html");
+        QVERIFY(captured && captured->succeeded());
+        QCOMPARE(captured->pageAddress, std::optional<std::string>(m_server.url("/blog/post.html").toStdString()));
+        QCOMPARE(m_state->pageAddress(), captured->pageAddress);
         QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
-        QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
         RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
 
-        QCOMPARE(statuses(), (QStringList{"success", "success", "success", "success", "error"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"success", "success", "success", "success", "error"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
+        QCOMPARE(outcomes->front(), AssetOutcome::succeeded(saved("img/a.png").toStdString()));
+        QVERIFY2(outcomes->back().reason.find("outside the chosen folder") != std::string::npos,
+                 outcomes->back().reason.c_str());
         QCOMPARE(contentOf(saved("img/a.png")), png);
         QCOMPARE(contentOf(saved("img/b.png")), QByteArray("b"));
         QCOMPARE(contentOf(saved("logo.png")), QByteArray("logo"));
@@ -94,11 +77,11 @@ private slots:
 
         QVERIFY(!m_state->isDownloading());
         QCOMPARE(rebuilds.count(), 2);
-        QCOMPARE(completed.count(), 1);
         QVERIFY(log.contains("path: " + saved("img/").toStdString()));
         QVERIFY(log.contains("path: " + m_root->filePath("site").toStdString() + "//"));
+        // The reason is logged under its name too.
         QCOMPARE(log.lines().back().name, std::string("DOWNLOAD-ERROR"));
-        QVERIFY(log.lines().back().message.find("outside the chosen folder") != std::string::npos);
+        QCOMPARE(log.lines().back().message, outcomes->back().reason);
     }
 
     void faultsMarkTheAssetAndTheRunGoesOn_data()
@@ -133,15 +116,21 @@ private slots:
         reply.closeWithoutReply = fault == Fault::closeWithoutAnswer;
         reply.neverAnswer = fault == Fault::neverAnswer;
         reply.stallAfterBodyBytes = fault == Fault::stallMidBody ? 100 : -1;
-        ShortLimits limits;
+        // Only the rows that wait on a guard shorten it.
+        std::optional<ShortLimits> limits;
+        if (fault == Fault::neverAnswer || fault == Fault::stallMidBody) limits.emplace();
         m_server.route("/new.png", reply);
         m_server.route("/kept.png", reply);
         m_server.route("/after.png", TestHttpServer::withType("image/png", "after"));
         capture("/page.html");
         writeFile(saved("kept.png"), "earlier copy");
 
-        awaitTask(m_state->downloadContent());
-        QCOMPARE(statuses(), (QStringList{expected, expected, "success"}));
+        const auto outcomes = download();
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{expected, expected, "success"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
+        QCOMPARE(outcomes->at(1).target, folder("site").toStdString() + "//kept.png"); // as formed: no folders, "/" alone
+        QCOMPARE(outcomes->at(1).reason.empty(), expected == "success");
         if (expected == "success") {
             QCOMPARE(contentOf(saved("new.png")), body);
             QCOMPARE(contentOf(saved("kept.png")), body);
@@ -163,9 +152,12 @@ private slots:
         writeFile(saved("blocked"), "a file where a folder must be");
 
         RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
         m_server.setFallback(nullptr);
-        QCOMPARE(statuses(), (QStringList{"error", "error", "success"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"error", "error", "success"}));
+        QVERIFY2(outcomes->at(0).reason.find("Not a directory") != std::string::npos, outcomes->at(0).reason.c_str());
+        QVERIFY2(outcomes->at(1).reason.find("too long to store") != std::string::npos, outcomes->at(1).reason.c_str());
         int errors = 0;
         for (const auto &line : log.lines()) errors += line.name == "DOWNLOAD-ERROR";
         QCOMPARE(errors, 2);
@@ -177,7 +169,7 @@ private slots:
         QTest::addColumn<QByteArray>("reference");
         QTest::addColumn<QString>("link"); // "name -> target" made in the chosen folder before the run
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("reason"); // part of the DOWNLOAD-ERROR line
+        QTest::addColumn<QString>("reason"); // part of the asset's reason
         QTest::newRow("the page's own name") << QByteArray("index.html") << "" << "error" << "is the captured page";
         QTest::newRow("the page's name with dots")
             << QByteArray("./css/../index.html") << "" << "error" << "is the captured page";
@@ -218,22 +210,20 @@ private slots:
             QVERIFY(QFile::link(parts[1], saved(parts[0])));
         }
 
-        RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
         m_server.setFallback(nullptr);
-        QCOMPARE(statuses(), (QStringList{expected, "success"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{expected, "success"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
         QCOMPARE(contentOf(saved("index.html")), page);
         QCOMPARE(QDir(m_root->filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList());
         QVERIFY(!QFileInfo::exists(m_root->filePath("nowhere")));
         QVERIFY(!QFileInfo::exists(m_root->filePath("up.png")));
         QVERIFY(m_server.requestsFor("/a").isEmpty()); // a reference is never read up to a NUL
-        if (expected == "error") {
-            const auto error = std::find_if(log.lines().begin(), log.lines().end(),
-                                            [](const auto &line) { return line.name == "DOWNLOAD-ERROR"; });
-            QVERIFY(error != log.lines().end());
-            QVERIFY2(QString::fromStdString(error->message).contains(reason), error->message.c_str());
-        }
+        const std::string &why = outcomes->front().reason;
+        QVERIFY2(QString::fromStdString(why).contains(reason), why.c_str());
+        QCOMPARE(why.empty(), expected == "success");
     }
 
     void connectionRefusedIsAnError()
@@ -264,9 +254,7 @@ private slots:
     {
         servePage("/page.html", "<p>no assets</p>");
         capture("/page.html");
-        QSignalSpy completed(m_state.get(), &HomePageState::downloadCompleted);
-        awaitTask(m_state->downloadContent());
-        QCOMPARE(completed.count(), 1);
+        QCOMPARE(download(), std::optional<std::vector<AssetOutcome>>(std::vector<AssetOutcome>{}));
         QVERIFY(!m_state->isDownloading());
     }
 
@@ -284,15 +272,24 @@ private slots:
         QCOMPARE(statuses(), (QStringList{"success", "success"}));
     }
 
-    // The asset in flight never ends: only the new capture can stop it, at
-    // once, with what came of it discarded.
-    void captureDuringARunEndsIt()
+    // The asset in flight never ends: only a new capture, or the state going
+    // away as the window closes, can stop it, at once, with what came of it
+    // discarded and the folder made for it taken back.
+    void theAssetInFlightStopsAtOnce_data()
     {
-        servePage("/first.html", imgTag("endless.png") + imgTag("never.png"));
+        QTest::addColumn<QString>("by");
+        QTest::newRow("a new capture") << "capture";
+        QTest::newRow("the state going away") << "state gone";
+    }
+
+    void theAssetInFlightStopsAtOnce()
+    {
+        QFETCH(QString, by);
+        servePage("/first.html", imgTag("img/endless.png") + imgTag("never.png"));
         servePage("/second.html", imgTag("next.png"));
         TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
         endless.endlessBody = true;
-        m_server.route("/endless.png", endless);
+        m_server.route("/img/endless.png", endless);
         m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
         capture("/first.html");
 
@@ -300,95 +297,78 @@ private slots:
         RecordingLog log;
         auto run = m_state->downloadContent();
         QVERIFY(m_state->isDownloading());
-        QTRY_VERIFY(unnamedFileSizeIn(m_root->filePath(QStringLiteral("site"))) > 0); // the endless asset, filling
-        m_picker->setAnswer(m_root->filePath(QStringLiteral("second")).toStdString());
-        capture("/second.html");
+        QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0); // the endless asset, filling
+        const int connection = m_server.requestsFor("/img/endless.png").first().connectionId;
+        if (by == "capture") {
+            m_picker->setAnswer(folder("second").toStdString());
+            capture("/second.html");
+        } else {
+            m_state.reset();
+        }
         // The client's own guards are a minute long; the run ends well before.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state->isDownloading(), 5000);
-        awaitTask(std::move(run));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.isConnectionOpen(connection), 5000);
+        awaitTask(std::move(run)); // the run has ended: nothing more comes of it
 
         QCOMPARE(completed.count(), 0);
-        QCOMPARE(statuses(), QStringList{"pending"});
+        if (m_state) {
+            QVERIFY(!m_state->isDownloading());
+            QCOMPARE(statuses(), QStringList{"pending"}); // the new listing, untouched
+        }
         QVERIFY(m_server.requestsFor("/never.png").isEmpty());
         QVERIFY(m_server.requestsFor("/next.png").isEmpty());
-        QCOMPARE(unnamedFileSizeIn(m_root->filePath(QStringLiteral("site"))), qint64(-1));
+        QCOMPARE(unnamedFileSizeIn(saved("")), qint64(-1));
+        QCOMPARE(unnamedFileSizeIn(saved("img")), qint64(-1));
         QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList{"index.html"});
         QVERIFY(log.contains("╔╣ HttpError ║ cancelled"));
     }
 
-    // Closing the window mid-asset: the state going away stops the asset in
-    // flight and leaves nothing of it.
-    void theStateGoingAwayStopsTheAssetInFlight()
+    // A run makes each folder once; one removed under it is made again for
+    // the next asset in it. Removed while its own asset is fetched, the asset
+    // that lost its folder fails cleanly; removed while an asset of another
+    // folder is fetched, after the first asset in it was written, nothing fails.
+    void aRemovedFolderIsMadeAgain_data()
     {
-        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
-        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
-        endless.endlessBody = true;
-        m_server.route("/img/endless.png", endless);
-        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
-        capture("/page.html");
-
-        m_state->downloadContent();
-        QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0);
-        const int connection = m_server.requestsFor("/img/endless.png").first().connectionId;
-        m_state.reset();
-
-        QTRY_VERIFY_WITH_TIMEOUT(!m_server.isConnectionOpen(connection), 5000);
-        QTRY_COMPARE(unnamedFileSizeIn(saved("img")), qint64(-1));
-        QVERIFY(m_server.requestsFor("/never.png").isEmpty());
-        // The folder made for the stopped asset is taken back with it.
-        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                 QStringList{"index.html"});
+        QTest::addColumn<QByteArray>("between"); // the reference whose fetch removes img/
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("while its asset is fetched") << QByteArray("img/b.png")
+                                                    << QStringList{"success", "error", "success"};
+        QTest::newRow("while another folder's asset is fetched")
+            << QByteArray("other/b.png") << QStringList{"success", "success", "success"};
     }
 
-    // A run makes each folder once; one removed under it is made again for
-    // the next asset in it, and the asset that lost its folder fails cleanly.
-    void aFolderRemovedDuringARunIsMadeAgain()
+    void aRemovedFolderIsMadeAgain()
     {
-        servePage("/page.html", imgTag("img/a.png") + imgTag("img/b.png") + imgTag("img/c.png"));
+        QFETCH(QByteArray, between);
+        QFETCH(QStringList, expected);
+        servePage("/page.html", imgTag("img/a.png") + imgTag(between) + imgTag("img/c.png"));
         m_server.route("/img/a.png", TestHttpServer::withType("image/png", "a"));
         const QString imgFolder = saved("img");
-        m_server.route("/img/b.png", [imgFolder](const TestHttpRequest &) {
+        m_server.route("/" + between, [imgFolder](const TestHttpRequest &) {
             QDir(imgFolder).removeRecursively();
             return TestHttpServer::withType("image/png", "b");
         });
         m_server.route("/img/c.png", TestHttpServer::withType("image/png", "c"));
         capture("/page.html");
         RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
 
-        QCOMPARE(statuses(), (QStringList{"success", "error", "success"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), expected);
+        QCOMPARE(statuses(), expected);
         QCOMPARE(contentOf(saved("img/c.png")), QByteArray("c"));
         QCOMPARE(QDir(imgFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"c.png"});
+        if (expected[1] == "success") {
+            QCOMPARE(contentOf(saved(QString::fromUtf8(between))), QByteArray("b"));
+            return;
+        }
         int made = 0;
         for (const auto &line : log.lines()) made += line.message == "path: " + saved("img/").toStdString();
         QCOMPARE(made, 3);
         // The folder held open for it has gone: its file cannot be made.
-        const int failed = log.indexOf("HttpFailure [fileWriteFailed]: Cannot open the file \""
-                                       + saved("img/b.png").toStdString()
-                                       + "\": No such file or directory");
-        QVERIFY(failed >= 0);
-        QCOMPARE(log.lines()[failed].name, std::string("DOWNLOAD-ERROR"));
-    }
-
-    void aFolderRemovedBetweenItsAssetsIsMadeAgain()
-    {
-        // The folder goes while an asset of another folder is fetched, after
-        // the first asset in it was written: the next one there makes it again.
-        servePage("/page.html", imgTag("img/a.png") + imgTag("other/x.png") + imgTag("img/b.png"));
-        m_server.route("/img/a.png", TestHttpServer::withType("image/png", "a"));
-        const QString imgFolder = saved("img");
-        m_server.route("/other/x.png", [imgFolder](const TestHttpRequest &) {
-            QDir(imgFolder).removeRecursively();
-            return TestHttpServer::withType("image/png", "x");
-        });
-        m_server.route("/img/b.png", TestHttpServer::withType("image/png", "b"));
-        capture("/page.html");
-        awaitTask(m_state->downloadContent());
-
-        QCOMPARE(statuses(), (QStringList{"success", "success", "success"}));
-        QCOMPARE(contentOf(saved("img/b.png")), QByteArray("b"));
-        QCOMPARE(contentOf(saved("other/x.png")), QByteArray("x"));
+        QCOMPARE(outcomes->at(1), AssetOutcome::failed(saved("img/b.png").toStdString(),
+                                                       "HttpFailure [fileWriteFailed]: Cannot open the file \"" + saved("img/b.png").toStdString()
+                                                           + "\": No such file or directory"));
     }
 
     // The folders of a run are walked from the chosen folder held open, one
@@ -409,16 +389,17 @@ private slots:
         m_server.route("/img/c.png", TestHttpServer::withType("image/png", "c"));
         capture("/page.html");
         QVERIFY(QDir(m_root->path()).mkdir("outside"));
-        RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
 
-        QCOMPARE(statuses(), (QStringList{"success", "success", "error"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"success", "success", "error"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
         QCOMPARE(QDir(m_root->filePath("outside")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList());
         QCOMPARE(QDir(moved).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.png", "b.png"}));
         QCOMPARE(contentOf(moved + "/b.png"), QByteArray("b"));
-        QVERIFY(log.contains("Cannot use the folder \"" + imgFolder.toStdString()
-                             + "\": it is a link, and no link below the chosen folder is followed"));
+        QCOMPARE(outcomes->at(2).reason, "Cannot use the folder \"" + imgFolder.toStdString()
+                                             + "\": it is a link, and no link below the chosen folder is followed");
     }
 
     // An asset that fails takes back the folders made for it while they are
@@ -454,15 +435,17 @@ private slots:
         m_server.route("/fine.png", TestHttpServer::withType("image/png", "png"));
         capture("/page.html");
         m_server.clearRequests();
-        RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
 
-        QCOMPARE(statuses(), (QStringList{"error", "success"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"error", "success"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().front().path(), QByteArray("/fine.png"));
         QVERIFY(!QFileInfo::exists(saved("sub")));
         const std::string file = saved("sub/").toStdString() + longName.toStdString();
-        QVERIFY(log.contains("The file name of \"" + file + "\" is too long to store (304 bytes, at most 255)"));
+        QCOMPARE(outcomes->front(),
+                 AssetOutcome::failed(file, "The file name of \"" + file + "\" is too long to store (304 bytes, at most 255)"));
     }
 
     // An asset that would leave the disk nearly full stops there, its part
@@ -481,22 +464,20 @@ private slots:
             WriteSettings::set(roomy);
             return TestHttpServer::withType("image/png", "after");
         });
-        RecordingLog log;
-        awaitTask(m_state->downloadContent());
+        const auto outcomes = download();
 
-        QCOMPARE(statuses(), (QStringList{"error", "success"}));
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"error", "success"}));
+        QCOMPARE(statuses(), statusesOf(*outcomes));
         QCOMPARE(contentOf(saved("after.png")), QByteArray("after"));
         QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
                  (QStringList{"after.png", "index.html"}));
-        const auto error = std::find_if(log.lines().begin(), log.lines().end(),
-                                        [](const auto &line) { return line.name == "DOWNLOAD-ERROR"; });
-        QVERIFY(error != log.lines().end());
-        const QString message = QString::fromStdString(error->message);
-        QVERIFY2(message.startsWith("HttpFailure [fileWriteFailed]: Cannot write the file \"" + m_root->filePath("site")
-                                    + "//endless.png\": "
+        const std::string &reason = outcomes->front().reason;
+        const QString message = QString::fromStdString(reason);
+        QVERIFY2(message.startsWith("HttpFailure [fileWriteFailed]: Cannot write the file \"" + m_root->filePath("site") + "//endless.png\": "
                                    "The disk is nearly full ("),
-                 error->message.c_str());
-        QVERIFY2(message.endsWith(" free)"), error->message.c_str());
+                 reason.c_str());
+        QVERIFY2(message.endsWith(" free)"), reason.c_str());
     }
 
     void aSecondRunWritesEverythingAgain()

@@ -1,7 +1,8 @@
-// The capture driver asked to end, or killed, in the middle of an asset that
-// never ends: a request to end stops the transfer and the program exits at
-// once with 128 + the signal; neither way leaves anything of the asset in the
-// chosen folder, named or not.
+// How the capture driver ends. Asked to end, or killed, in the middle of an
+// asset that never ends: a request to end stops the transfer and the program
+// exits at once with 128 + the signal; neither way leaves anything of the
+// asset in the chosen folder, named or not. A page it could not save is a
+// failed capture: it says why and exits with 1.
 
 #include <csignal>
 
@@ -66,6 +67,25 @@ private slots:
                                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
         // Ended cleanly, the run also takes back the folder it made for the asset.
         QCOMPARE(left, caught ? QStringList{"index.html"} : QStringList{});
+    }
+
+    void anUnsavedPageEndsWithAFailure()
+    {
+        m_server.clearRequests();
+        QTemporaryDir root;
+        const QString site = root.filePath(QStringLiteral("site"));
+        QVERIFY(QDir().mkpath(site + "/index.html")); // a folder where the page must go
+        QProcess driver;
+        driver.start(QStringLiteral(PELLMIRE_CAPTURE_BENCH), {m_server.url("/page.html"), site});
+        // The server answers from this event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(driver.exitCode(), 1);
+        const QByteArray said = driver.readAllStandardError();
+        QVERIFY2(said.contains("capture failed: Could not save the page: Cannot write the file \"" + site.toUtf8()
+                               + "/index.html\": Is a directory\n"),
+                 said.constData());
+        QVERIFY(m_server.requestsFor("/img/endless.png").isEmpty()); // no asset fetched
     }
 };
 

@@ -15,16 +15,10 @@
 #include "platform/folder_walk.h"
 #include "platform/part_file.h"
 #include "utils/byte_size.h"
-#include "support/await_task.h"
 #include "support/scoped_write_settings.h"
 #include "support/test_files.h"
 
 namespace {
-
-std::vector<std::uint8_t> bytesOf(const QByteArray &data)
-{
-    return {data.begin(), data.end()};
-}
 
 // Every entry of a folder, hidden ones included, sorted.
 QStringList entriesOf(const QString &folder)
@@ -64,9 +58,9 @@ private slots:
     {
         QTemporaryDir root;
         const std::string path = root.filePath("a/b/c").toStdString();
-        QCOMPARE(awaitTask(FileOperations::createFolder(path)), path);
+        QCOMPARE(FileOperations::createFolder(path), path);
         QVERIFY(QDir(QString::fromStdString(path)).exists());
-        QCOMPARE(awaitTask(FileOperations::createFolder(path)), path);
+        QCOMPARE(FileOperations::createFolder(path), path);
     }
 
     void createFolderFailsOverAFile()
@@ -75,30 +69,23 @@ private slots:
         QFile blocker(root.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY(failureOf<std::runtime_error>(FileOperations::createFolder(root.filePath("file").toStdString())));
-        QVERIFY(failureOf<std::runtime_error>(FileOperations::createFolder(root.filePath("file/sub").toStdString())));
+        const std::string overFile = failureText([&] { FileOperations::createFolder(root.filePath("file").toStdString()); });
+        QVERIFY2(overFile.starts_with("Cannot create the folder \"" + root.filePath("file").toStdString() + "\": "),
+                 overFile.c_str());
+        QVERIFY(!failureText([&] { FileOperations::createFolder(root.filePath("file/sub").toStdString()); }).empty());
     }
 
-    void textWriteReplacesTheWholeFile()
+    void textWriteCreatesAndReplacesTheWholeFile()
     {
         QTemporaryDir root;
         const QString path = root.filePath("index.html");
-        awaitTask(FileOperations::writeText(path.toStdString(), "a much longer first text"));
-        awaitTask(FileOperations::writeText(path.toStdString(), "caf\xc3\xa9"));
+        FileOperations::writeText(path.toStdString(), "a much longer first text");
+        QCOMPARE(contentOf(path), QByteArray("a much longer first text"));
+        FileOperations::writeText(path.toStdString(), "caf\xc3\xa9");
         QCOMPARE(contentOf(path), QByteArray("caf\xc3\xa9"));
-    }
-
-    void byteWriteCreatesAndReplaces()
-    {
-        QTemporaryDir root;
-        const QString path = root.filePath("logo.png");
-        const auto longer = bytesOf(QByteArray("0123456789"));
-        awaitTask(FileOperations::writeBytes(path.toStdString(), longer));
-        QCOMPARE(contentOf(path), QByteArray("0123456789"));
-        const auto shorter = bytesOf(QByteArray("\x00\xff", 2));
-        awaitTask(FileOperations::writeBytes(path.toStdString(), shorter));
+        FileOperations::writeText(path.toStdString(), std::string_view("\x00\xff", 2)); // any bytes
         QCOMPARE(contentOf(path), QByteArray("\x00\xff", 2));
-        awaitTask(FileOperations::writeBytes(path.toStdString(), {}));
+        FileOperations::writeText(path.toStdString(), "");
         QCOMPARE(contentOf(path), QByteArray());
     }
 
@@ -116,8 +103,8 @@ private slots:
         rlimit small = previous;
         small.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto bytes = bytesOf(QByteArray(64 << 10, 'x'));
-        const bool failed = failureOf<std::runtime_error>(FileOperations::writeBytes(path.toStdString(), bytes)).has_value();
+        const std::string bytes(64 << 10, 'x');
+        const bool failed = !failureText([&] { FileOperations::writeText(path.toStdString(), bytes); }).empty();
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, ignored);
         QVERIFY(failed);
@@ -129,9 +116,11 @@ private slots:
     {
         QTemporaryDir root;
         const std::string missingFolder = root.filePath("missing/index.html").toStdString();
-        QVERIFY(failureOf<std::runtime_error>(FileOperations::writeText(missingFolder, "x")));
-        const std::string folder = root.path().toStdString();
-        QVERIFY(failureOf<std::runtime_error>(FileOperations::writeBytes(folder, {})));
+        QVERIFY(!failureText([&] { FileOperations::writeText(missingFolder, "x"); }).empty());
+        QDir(root.path()).mkdir("index.html");
+        const std::string folder = root.filePath("index.html").toStdString();
+        QCOMPARE(failureText([&] { FileOperations::writeText(folder, ""); }),
+                 "Cannot write the file \"" + folder + "\": Is a directory");
     }
 
     // A part file is out of sight until it is committed: unnamed where the
@@ -218,7 +207,7 @@ private slots:
         QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
         QCOMPARE(contentOf(path), QByteArray("earlier copy"));
         // Nothing to write needs no room.
-        awaitTask(FileOperations::writeBytes(path.toStdString(), {}));
+        FileOperations::writeText(path.toStdString(), "");
         QCOMPARE(contentOf(path), QByteArray());
     }
 

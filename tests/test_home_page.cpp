@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
@@ -150,7 +151,7 @@ class TestHomePage : public QObject {
     void capture(const QString &path)
     {
         typeAddress(path);
-        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
         QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
         QVERIFY(finished.wait(10000));
     }
@@ -237,7 +238,7 @@ private slots:
         auto held = std::make_shared<HeldFolderPicker>();
         const bool holdPicker = Moment(moment) == Moment::pickerOpen;
         makeWindow(holdPicker ? std::shared_ptr<FolderPicker>(held) : std::shared_ptr<FolderPicker>(m_picker));
-        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
         QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
 
         switch (Moment(moment)) {
@@ -255,7 +256,8 @@ private slots:
         case Moment::captureFinished: capture("/page.html"); break;
         case Moment::captureFailed:
             capture("/missing.html");
-            QCOMPARE(finished.at(0).at(0).toBool(), false);
+            QCOMPARE(qvariant_cast<CaptureResult>(finished.at(0).at(0)).failure,
+                     std::optional<std::string>("The page answered 404 Not Found"));
             break;
         case Moment::runRunning:
         case Moment::runFinished:
@@ -293,7 +295,8 @@ private slots:
         QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !bars(NotificationContent::Edge::bottom).isEmpty(); }));
         QCOMPARE(bars(NotificationContent::Edge::bottom).first()->parentWidget(), m_window.get());
-        QTest::qWait(50);
+        // The press decides within itself: a capture would have asked for
+        // its folder before the click returned.
         QCOMPARE(m_picker->questions(), 0);
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(!state().isLoading());
@@ -304,19 +307,26 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("page not found") << "/missing.html" << "The page answered 404 Not Found";
-        QTest::newRow("server never answers") << "/silent.html" << "No answer from the server for 0.25 s";
-        QTest::newRow("nobody listening") << "refused" << "Could not connect to %1";
+        QTest::addColumn<int>("rows"); // listed all the same
+        QTest::newRow("page not found") << "/missing.html" << "The page answered 404 Not Found" << 0;
+        QTest::newRow("server never answers") << "/silent.html" << "No answer from the server for 0.25 s" << 0;
+        QTest::newRow("nobody listening") << "refused" << "Could not connect to %1" << 0;
+        QTest::newRow("page not saved") << "/page.html"
+                                        << "Could not save the page: Cannot write the file \"%1\": Is a directory"
+                                        << 3;
     }
 
     void failedCaptureShowsTheReason()
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
+        QFETCH(int, rows);
         TestHttpReply silent;
         silent.neverAnswer = true;
         m_server.route("/silent.html", silent);
-        ShortLimits limits;
+        // Only the row that waits on a guard shortens it.
+        std::optional<ShortLimits> limits;
+        if (path == "/silent.html") limits.emplace();
         makeWindow(m_picker);
         if (path == "refused") {
             auto gone = std::make_unique<TestHttpServer>();
@@ -325,11 +335,18 @@ private slots:
         } else {
             typeAddress(path);
         }
-        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        if (rows) {
+            const QString index = m_root->filePath(QStringLiteral("site/index.html"));
+            QVERIFY(QDir().mkpath(index)); // a folder where the page must go
+            reason = reason.arg(index);
+        }
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
         QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
         QVERIFY(finished.wait(10000));
 
-        QCOMPARE(listLook(), QStringList{"empty"});
+        QCOMPARE(qvariant_cast<CaptureResult>(finished.at(0).at(0)).failure, std::optional<std::string>(reason.toStdString()));
+        if (rows) QCOMPARE(listLook().size(), rows);
+        else QCOMPARE(listLook(), QStringList{"empty"});
         const QList<NotificationBar *> shown = bars(NotificationContent::Edge::bottom);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first()->content().title, QStringLiteral("Error"));
@@ -339,14 +356,16 @@ private slots:
     void downloadIsIgnoredWhileACaptureRuns()
     {
         makeWindow(m_picker);
-        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
         typeAddress("/slow.html");
         QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
         waitForRequest("/slow.html");
         QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
         QTest::keyClick(m_page->urlField(), Qt::Key_Return);
+        // Both presses were ignored within themselves: a capture they started
+        // would have asked for its folder before they returned.
+        QCOMPARE(m_picker->questions(), 1);
         QVERIFY(finished.wait(10000));
-        QTest::qWait(50);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(m_picker->questions(), 1);
         QCOMPARE(m_server.requestsFor("/slow.html").size(), 1);
@@ -359,9 +378,12 @@ private slots:
         QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
         QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
         waitForRequest("/js/app.js");
+        // Ignored within the press: a run it started would have set the busy
+        // flag, and asked for a rebuild, before the click returned.
+        QSignalSpy rebuilds(&state(), &HomePageState::rebuildRequested);
         QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        QCOMPARE(rebuilds.count(), 0);
         QVERIFY(completed.wait(10000));
-        QTest::qWait(50);
         QCOMPARE(completed.count(), 1);
         QCOMPARE(m_server.requestsFor("/js/app.js").size(), 1);
         QCOMPARE(m_server.requestsFor("/img/logo.png").size(), 1);
@@ -417,14 +439,14 @@ private slots:
         QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
         m_window->hide();
         QVERIFY(completed.wait(10000));
-        QTest::qWait(50);
+        // The page answers the signal before the spy does: a bar would stand by now.
         QVERIFY(m_window->findChildren<NotificationBar *>().isEmpty());
     }
 
     void enterInTheFieldStartsTheCapture()
     {
         makeWindow(m_picker);
-        QSignalSpy finished(&state(), &HomePageState::captureFinished);
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
         m_page->urlField()->setFocus();
         QTest::keyClicks(m_page->urlField(), m_server.url("/page.html"));
         QCOMPARE(state().urlController.text(), m_server.url("/page.html"));
@@ -631,7 +653,7 @@ private slots:
 
         QSignalSpy pressed(target, &QAbstractButton::pressed);
         QSignalSpy clicked(target, &QAbstractButton::clicked);
-        QSignalSpy captured(&state(), &HomePageState::captureFinished);
+        QSignalSpy captured(&state(), &HomePageState::captureEnded);
         QSignalSpy downloaded(&state(), &HomePageState::downloadCompleted);
         const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyPress(target, Qt::Key(key), modifiers);

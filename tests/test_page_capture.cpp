@@ -6,14 +6,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "data/network/http/http_handler.h"
-#include "platform/given_folder_picker.h"
 #include "support/await_task.h"
+#include "support/capture_fixture.h"
 #include "support/recording_log.h"
+#include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
-#include "support/test_http_server.h"
-#include "ui/screens/home/home_page_state.h"
 
 namespace {
 
@@ -37,23 +38,10 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
-// Lets the background writes of a finished capture complete.
-void settleBackgroundWork()
-{
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 } // namespace
 
-class TestPageCapture : public QObject {
+class TestPageCapture : public QObject, public CaptureFixture {
     Q_OBJECT
-
-    TestHttpServer m_server;
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::shared_ptr<GivenFolderPicker> m_picker;
-    std::unique_ptr<HomePageState> m_state;
-
-    QString folder(const char *name) const { return m_root->filePath(QString::fromUtf8(name)); }
 
     // Entries as "name|type|path|status".
     QStringList entries() const
@@ -67,20 +55,22 @@ class TestPageCapture : public QObject {
         return out;
     }
 
-    void capture(const QString &address)
+    // "name|type|path" for each asset of a listing.
+    static QStringList listed(const CaptureResult &result)
     {
-        m_state->urlController.setText(address);
-        awaitTask(m_state->getContent());
-        settleBackgroundWork();
+        QStringList out;
+        for (const auto &model : result.listing) {
+            out << QString::fromStdString(*model->name() + "|" + std::string(mediaTypeName(*model->type())) + "|"
+                                          + *model->path());
+        }
+        return out;
     }
 
 private slots:
     void init()
     {
         HttpHandler::headers = Value::object();
-        m_root = std::make_unique<QTemporaryDir>();
-        m_picker = std::make_shared<GivenFolderPicker>(folder("site").toStdString());
-        m_state = std::make_unique<HomePageState>(m_picker);
+        resetSite();
         m_server.route("/page.html", TestHttpServer::html(page));
     }
 
@@ -120,9 +110,16 @@ private slots:
     {
         RecordingLog log;
         QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
-        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
-        capture(m_server.url("/page.html"));
+        QSignalSpy ended(m_state.get(), &HomePageState::captureEnded);
+        const auto result = capture("/page.html");
 
+        QVERIFY(result);
+        QVERIFY(result->succeeded());
+        QVERIFY(result->indexWritten);
+        QCOMPARE(result->pageAddress, std::optional<std::string>(m_server.url("/page.html").toStdString()));
+        QCOMPARE(listed(*result), (QStringList{"link|other|css/site.css", "script|other|/js/app.js",
+                                               "img|image|img/logo.png", "img|image|img/logo.png",
+                                               "script|image|pics/a.jpg"}));
         QCOMPARE(entries(), (QStringList{
                                 "link|other|css/site.css|pending",
                                 "script|other|/js/app.js|pending",
@@ -132,13 +129,13 @@ private slots:
                             }));
         const auto &map = m_state->contentMap.value();
         QVERIFY(map.at(2).key != map.at(3).key); // the same reference twice: two keys
+        for (size_t i = 0; i < map.size(); ++i) QCOMPARE(map.at(i).key, result->listing[i]);
 
         QCOMPARE(contentOf(folder("site/index.html")), page);
         QCOMPARE(m_state->saveDirectory(), std::optional<std::string>(folder("site").toStdString()));
         QVERIFY(!m_state->isLoading());
         QCOMPARE(rebuilds.count(), 2);
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(ended.count(), 1);
 
         // Each listed asset is logged by name, all before the index is written.
         std::vector<std::string> matched;
@@ -160,21 +157,23 @@ private slots:
     void pageWithoutAssetsIsStillStored()
     {
         m_server.route("/plain.html", TestHttpServer::html("<p>nothing here</p>"));
-        capture(m_server.url("/plain.html"));
+        const auto result = capture("/plain.html");
+        QVERIFY(result && result->succeeded() && result->indexWritten);
+        QVERIFY(result->listing.empty());
         QVERIFY(m_state->contentMap.value().empty());
         QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<p>nothing here</p>"));
     }
 
     void cancelledChoiceEndsSilently()
     {
-        capture(m_server.url("/page.html"));
+        capture("/page.html");
         QVERIFY(!m_state->contentMap.value().empty());
 
         RecordingLog log;
         QSignalSpy rebuilds(m_state.get(), &HomePageState::rebuildRequested);
         m_picker->setAnswer(std::nullopt);
         m_server.clearRequests();
-        capture(m_server.url("/page.html"));
+        QVERIFY(!capture("/page.html")); // no capture ended
         QVERIFY(m_state->contentMap.value().empty());
         QVERIFY(!m_state->saveDirectory());
         QCOMPARE(rebuilds.count(), 0);
@@ -235,16 +234,15 @@ private slots:
         m_server.route(route, reply);
         ShortLimits limits;
         RecordingLog log;
-        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
-        QSignalSpy failed(m_state.get(), &HomePageState::captureFailed);
-        capture(m_server.url(QString::fromUtf8(route)));
+        const auto result = capture(QString::fromUtf8(route));
 
+        QVERIFY(result);
+        QCOMPARE(result->failure, std::optional<std::string>(reason.toStdString()));
+        QVERIFY(!result->indexWritten);
+        QVERIFY(result->listing.empty());
         QVERIFY(m_state->contentMap.value().empty());
         QVERIFY(!m_state->isLoading());
         QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
-        QCOMPARE(finished.at(0).at(0).toBool(), false);
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), reason);
         bool found = false;
         for (const auto &line : log.lines()) {
             found |= line.name.empty() && QString::fromStdString(line.message).contains(logged);
@@ -252,16 +250,68 @@ private slots:
         QVERIFY2(found, qPrintable("no log line contains " + logged));
     }
 
+    // A page that cannot be saved is a failed capture, told as such, with
+    // what the scan found still listed. A write that fails leaves the file
+    // there before it as it was: it is never half written.
+    void anUnsavedPageIsAFailure_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason"); // part of the failure's reason
+        QTest::newRow("index.html is a folder") << "folder" << "site/index.html\": Is a directory";
+        QTest::newRow("the chosen folder cannot be made") << "file" << "Cannot create the folder";
+        QTest::newRow("the disk is nearly full") << "full" << "The disk is nearly full";
+        QTest::newRow("a read-only folder") << "read-only" << "Permission denied";
+    }
+
+    void anUnsavedPageIsAFailure()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        std::optional<ScopedWriteSettings> full;
+        if (cause == "folder") {
+            QVERIFY(QDir().mkpath(saved("index.html")));
+        } else if (cause == "file") {
+            writeFile(folder("site"), "a file where the folder must be");
+        } else if (cause == "full") {
+            writeFile(saved("index.html"), "<p>another page</p>");
+            full.emplace(ScopedWriteSettings::diskAlwaysFull());
+        } else {
+            if (::geteuid() == 0) QSKIP("Permissions do not stop the superuser from writing");
+            QVERIFY(QDir().mkpath(saved("")));
+            QVERIFY(QFile::setPermissions(saved(""), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        RecordingLog log;
+        const auto result = capture("/page.html");
+        QFile::setPermissions(saved(""), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY(result);
+        QVERIFY(!result->indexWritten);
+        QVERIFY(result->failure);
+        const QString failure = QString::fromStdString(*result->failure);
+        QVERIFY2(failure.startsWith("Could not save the page: ") && failure.contains(reason), qPrintable(failure));
+        QCOMPARE(result->listing.size(), size_t(5));
+        QCOMPARE(entries().size(), 5);
+        QVERIFY(!m_state->isLoading());
+        // The error's text is logged, without a name; the index is not said to be written.
+        const std::string logged = failure.mid(QStringLiteral("Could not save the page: ").size()).toStdString();
+        const int line = log.indexOf(logged);
+        QVERIFY2(line >= 0, logged.c_str());
+        QVERIFY(log.lines()[line].name.empty());
+        QVERIFY(!log.contains("index written"));
+        if (cause == "full") QCOMPARE(contentOf(saved("index.html")), QByteArray("<p>another page</p>"));
+        else if (cause != "file") QCOMPARE(contentOf(saved("index.html")), QByteArray("<missing>"));
+        if (cause != "file") QCOMPARE(QDir(saved("")).entryList(QDir::Files | QDir::Hidden),
+                                      cause == "full" ? QStringList{"index.html"} : QStringList{});
+    }
+
     void deeplyNestedJsonPageIsTakenAsText()
     {
         // Valid JSON, but too deep to decode: the page is text like any other.
         const QByteArray body = QByteArray(30000, '[') + "\"<img src='a.png'>\"" + QByteArray(30000, ']');
         m_server.route("/deep.json", TestHttpServer::withType("application/json", body));
-        QSignalSpy failed(m_state.get(), &HomePageState::captureFailed);
-        QSignalSpy finished(m_state.get(), &HomePageState::captureFinished);
-        capture(m_server.url("/deep.json"));
-        QCOMPARE(failed.size(), 0);
-        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        const auto result = capture("/deep.json");
+        QVERIFY(result);
+        QVERIFY(result->succeeded());
         QCOMPARE(contentOf(folder("site/index.html")), body);
     }
 
@@ -286,16 +336,12 @@ private slots:
         slowAsset.delayMs = 100;
         m_server.route("/a.png", slowAsset);
         m_server.route("/b.png", TestHttpServer::withType("image/png", "b"));
+        if (moment == "asset") QVERIFY(capture("/slow.html"));
         m_state->urlController.setText(m_server.url("/slow.html"));
-        if (moment == "asset") {
-            awaitTask(m_state->getContent());
-            settleBackgroundWork();
-        }
 
         RecordingLog log;
         QSignalSpy received(&m_server, &TestHttpServer::requestReceived);
-        if (moment == "asset") m_state->downloadContent();
-        else m_state->getContent();
+        QCoro::Task<> flow = moment == "asset" ? m_state->downloadContent() : m_state->getContent();
         if (moment != "picker") QVERIFY(received.wait());
         m_state.reset();
 
@@ -308,7 +354,8 @@ private slots:
             QCOMPARE(std::count(messages.begin(), messages.end(), asked), 1); // in the request's box only
             QVERIFY(!log.contains("╔╣ Response ║ GET ║ Status: 200 OK"));
         }
-        settleBackgroundWork();
+        // The flow ends without its state; after that nothing more comes of it.
+        awaitTask(std::move(flow));
         QVERIFY(m_server.requestsFor("/b.png").isEmpty());
         QCOMPARE(contentOf(folder("site/a.png")), QByteArray("<missing>"));
         if (moment != "asset") QCOMPARE(contentOf(folder("site/index.html")), QByteArray("<missing>"));
@@ -321,7 +368,10 @@ private slots:
         const QString address = gone->url("/page.html");
         gone.reset();
         RecordingLog log;
-        capture(address);
+        const auto result = captureAt(address);
+        QVERIFY(result);
+        QCOMPARE(result->failure, std::optional<std::string>("Could not connect to " + address.section('/', 2, 2).toStdString()));
+        QVERIFY(!result->pageAddress);
         QVERIFY(!m_state->isLoading());
         QVERIFY(m_state->contentMap.value().empty());
         QVERIFY(log.lines().back().message.starts_with("HttpFailure [connectionError]"));
@@ -350,7 +400,7 @@ private slots:
         TestHttpReply reply = TestHttpServer::html(body);
         reply.noContentLength = !announced;
         m_server.route("/large.html", reply);
-        capture(m_server.url("/large.html"));
+        capture("/large.html");
         QCOMPARE(contentOf(folder("site/index.html")), body);
         QCOMPARE(entries(), (QStringList{"img|image|first.png|pending", "script|other|last.js|pending"}));
     }
@@ -359,7 +409,7 @@ private slots:
     {
         const QByteArray latin1 = "<p>caf\xe9 na\xefve</p><img src=\"\xe9t\xe9.png\"><img src=\"b.png\">";
         m_server.route("/latin1.html", TestHttpServer::withType("text/html; charset=iso-8859-1", latin1));
-        capture(m_server.url("/latin1.html"));
+        capture("/latin1.html");
         QCOMPARE(contentOf(folder("site/index.html")), latin1);
         QCOMPARE(entries(), (QStringList{"img|image|\xc3\xa9t\xc3\xa9.png|pending", "img|image|b.png|pending"}));
     }
@@ -367,14 +417,14 @@ private slots:
     void sendsTheSavedHeaders()
     {
         HttpHandler::headers = Value{{"X-Token", "abc"}};
-        capture(m_server.url("/page.html"));
+        capture("/page.html");
         QCOMPARE(m_server.requestsFor("/page.html").constLast().header("x-token"), QByteArray("abc"));
     }
 
     void folderIsCreatedWithItsParents()
     {
         m_picker->setAnswer(folder("deep/er/site").toStdString());
-        capture(m_server.url("/page.html"));
+        capture("/page.html");
         QCOMPARE(contentOf(folder("deep/er/site/index.html")), page);
     }
 };

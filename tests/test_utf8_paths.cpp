@@ -81,11 +81,10 @@ private slots:
         const std::string folder = root + utf8(u8"/Données");
         const std::string deep = root + utf8(u8"/下载/图片");
 
-        QCOMPARE(awaitTask(FileOperations::createFolder(folder)), folder);
-        QCOMPARE(awaitTask(FileOperations::createFolder(deep)), deep);
-        const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
-        awaitTask(FileOperations::writeBytes(folder + utf8(u8"/été.png"), png));
-        awaitTask(FileOperations::writeText(deep + utf8(u8"/標誌.svg"), "<svg/>"));
+        QCOMPARE(FileOperations::createFolder(folder), folder);
+        QCOMPARE(FileOperations::createFolder(deep), deep);
+        FileOperations::writeText(folder + utf8(u8"/été.png"), "\x89PNG");
+        FileOperations::writeText(deep + utf8(u8"/標誌.svg"), "<svg/>");
         {
             PartFile part(folder + utf8(u8"/naïve 文件.txt"));
             part.write(std::string_view("part"));

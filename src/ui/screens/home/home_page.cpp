@@ -5,8 +5,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 #include "platform/dialog_folder_picker.h"
 #include "ui/screens/headers/headers_text.h"
 #include "ui/screens/headers/modal_overlay.h"
@@ -28,12 +26,6 @@ constexpr qreal downloadWidthShare = 0.35;
 constexpr int floatingMargin = 16;
 constexpr qreal dialogWidthShare = 0.8;
 constexpr int dialogMaxWidth = 560;
-
-// Starts a flow without waiting for it; the task lives on until it ends.
-void startDetached(QCoro::Task<> task, QObject *context)
-{
-    QCoro::connect(std::move(task), context, [] {});
-}
 
 } // namespace
 
@@ -102,7 +94,7 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
     connect(m_state, &HomePageState::rebuildRequested, this, &HomePage::rebuild);
     connect(&m_state->contentMap, &ObservableContentMap::changed, this, &HomePage::rebuild);
     connect(m_state, &HomePageState::downloadCompleted, this, &HomePage::showCompletion);
-    connect(m_state, &HomePageState::captureFailed, this, &HomePage::showCaptureFailure);
+    connect(m_state, &HomePageState::captureEnded, this, &HomePage::showCaptureEnd);
 
     rebuild();
 }
@@ -134,7 +126,9 @@ void HomePage::pressDownload()
 {
     if (m_state->isLoading()) return;
     if (!m_state->urlValidator(m_state->urlController.toStdString())) {
-        startDetached(m_state->getContent(), this);
+        // Not waited for: the state applies what comes of the capture, and
+        // the page shows it as the state asks.
+        m_state->getContent();
     } else {
         Toaster::showStaticModal(this);
     }
@@ -143,7 +137,9 @@ void HomePage::pressDownload()
 void HomePage::pressFloatingDownload()
 {
     if (m_state->isDownloading()) return;
-    startDetached(m_state->downloadContent(), this);
+    // The busy flag stands for the run until it ends; its end comes as
+    // downloadCompleted.
+    m_state->downloadContent();
 }
 
 void HomePage::focusAddress()
@@ -160,10 +156,11 @@ void HomePage::showCompletion()
     if (isVisible()) Toaster::showSuccessModal(this);
 }
 
-void HomePage::showCaptureFailure(const QString &reason)
+void HomePage::showCaptureEnd(const CaptureResult &result)
 {
-    // A failed capture must not look like a page without assets.
-    if (isVisible()) Toaster::showStaticModal(this, reason);
+    // A failed capture must not look like a page without assets, nor one
+    // whose page could not be saved like a saved one.
+    if (result.failure && isVisible()) Toaster::showStaticModal(this, QString::fromStdString(*result.failure));
 }
 
 void HomePage::showSettingsDialog()

@@ -57,7 +57,7 @@ private:
     void rebuild();
     void placeFloatingButton();
     void showCompletion();
-    void showCaptureFailure(const QString &reason);
+    void showCaptureEnd(const CaptureResult &result);
 
     HomePageState *m_state = nullptr;
     UrlField *m_urlField = nullptr;

@@ -5,21 +5,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
 
 #include "data/network/http/cancellation.h"
-#include "data/network/http/http_address.h"
 #include "platform/editable_text.h"
 #include "platform/folder_picker.h"
+#include "ui/screens/home/asset_outcome.h"
+#include "ui/screens/home/capture_result.h"
+#include "ui/screens/home/flow_end.h"
 #include "ui/screens/home/observable_content_map.h"
 
+class DownloadRun;
+
 // Everything the home screen changes while the window is open, and its flows.
-// Runs without a window: the screen follows rebuildRequested. The flows may
-// outlive the state: one whose state is gone ends at its next step without
-// touching it.
+// Runs without a window: the screen follows rebuildRequested. A flow is a
+// chain of units of work (PageCapture::run, AssetDownload::fetch) that take
+// what they need by value and return what came of them; the state applies
+// each result in the callback of QCoro::connect with itself as the context,
+// and starts the next unit from there. So the flows may outlive the state:
+// once it is gone, QCoro drops the results and the flow ends at its next
+// step without touching it.
 class HomePageState : public QObject {
     Q_OBJECT
 
@@ -49,13 +58,15 @@ public:
     void setLoading(bool value);
     void setDownloading(bool value);
 
-    // The address that answered the last successful capture, after redirects;
-    // the assets are resolved against it.
+    // The address that answered the last capture, after redirects; the
+    // assets are resolved against it.
     const std::optional<std::string> &pageAddress() const { return m_pageAddress; }
 
     // Captures the page at the typed address: asks for a folder, fetches the
-    // page, stores it as index.html and lists every relative asset reference
-    // as pending.
+    // page, lists every relative asset reference as pending and stores the
+    // page as index.html. A capture that got a folder ends with captureEnded.
+    // The task completes once the capture has ended and its result is
+    // applied, or once it ended with the state gone.
     QCoro::Task<> getContent();
 
     // Fetches every listed asset, one after another, into the folder under
@@ -64,7 +75,8 @@ public:
     // write is made from it, never through a link below it; an asset that
     // fails leaves no empty folder it made. A capture started meanwhile ends
     // the run at once: the asset in flight is stopped, what came of it
-    // discarded, and the new listing is left untouched.
+    // discarded, and the new listing is left untouched. The task completes
+    // as the run ends, or once it ended with the state gone.
     QCoro::Task<> downloadContent();
 
     // Ends what the flows have in flight, as closing the window does: the
@@ -79,17 +91,22 @@ public:
 
 signals:
     void rebuildRequested();
-    // A run went through every asset of its listing.
-    void downloadCompleted();
-    // A capture that got a folder failed; the reason is one line for the
-    // user ("The page answered 404 Not Found"). Comes as the busy flag clears.
-    void captureFailed(const QString &reason);
-    // A capture that got a folder has ended, with or without a listing, and
-    // the files it started writing are settled.
-    void captureFinished(bool succeeded);
+    // A run went through every asset of its listing: what came of each, in
+    // listing order. A run stopped, or ended by a new capture, does not
+    // complete.
+    void downloadCompleted(const std::vector<AssetOutcome> &outcomes);
+    // A capture that got a folder has ended, index.html written or not, and
+    // its result is applied: comes as the busy flag clears.
+    void captureEnded(const CaptureResult &result);
 
 private:
-    void listAssets(std::string_view page);
+    using Hold = std::shared_ptr<FlowEnd::Hold>;
+
+    // The steps of the flows, each applying what the one before returned.
+    void captureInto(std::optional<std::string> chosen, const Hold &hold);
+    void applyCapture(const CaptureResult &result);
+    void fetchNextAsset(const std::shared_ptr<DownloadRun> &run, const Hold &hold);
+    void applyAsset(const std::shared_ptr<DownloadRun> &run, const AssetOutcome &outcome, const Hold &hold);
 
     std::shared_ptr<FolderPicker> m_folderPicker;
     std::optional<std::string> m_pageAddress;

@@ -1,0 +1,6 @@
+#include "ui/screens/home/capture_result.h"
+
+bool CaptureResult::succeeded() const
+{
+    return !failure.has_value();
+}

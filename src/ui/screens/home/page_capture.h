@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "data/network/http/cancellation.h"
+#include "ui/screens/home/capture_result.h"
+
+// The page capture as a unit of work, once a folder is chosen: makes the
+// folder, fetches the page at the address with the request headers as they
+// are when it starts, scans the page for asset references and stores it as
+// index.html in the folder, waiting for the write. Touches nothing but the
+// network, the file system and the developer log, and fails with nothing:
+// every failure comes back in the result, so whoever started it applies
+// the result, or drops it when there is nothing left to apply it to.
+// Cancelling `cancellation` stops the page fetch at once.
+namespace PageCapture {
+
+QCoro::Task<CaptureResult> run(std::string address, std::string folder, std::shared_ptr<Cancellation> cancellation);
+
+} // namespace PageCapture

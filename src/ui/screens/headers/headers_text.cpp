@@ -41,15 +41,11 @@ HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave,
     setObjectName(QStringLiteral("headersDialog"));
     setAccessibleName(QStringLiteral("Add Headers"));
 
-    QFont titleFont = AppTheme::font();
-    titleFont.setPixelSize(18);
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    m_title->setFont(AppTheme::font(18, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: black;"));
 
-    QFont fieldFont = AppTheme::font();
-    fieldFont.setPixelSize(15);
+    const QFont fieldFont = AppTheme::font(15);
     m_field->setFont(fieldFont);
     m_field->setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QPlainTextEdit"), QMargins(8, 4, 8, 4)));
     m_field->setPlaceholderText(hint);
@@ -69,10 +65,7 @@ HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave,
     connect(m_field, &QPlainTextEdit::textChanged, this,
             [this] { this->controller.setText(m_field->toPlainText()); });
 
-    QFont saveFont = AppTheme::font();
-    saveFont.setPixelSize(15);
-    saveFont.setWeight(QFont::Bold);
-    m_save->setFont(saveFont);
+    m_save->setFont(AppTheme::font(15, QFont::Bold));
     m_save->setStyleSheet(saveStyle());
     m_save->setFixedHeight(40);
     m_save->setCursor(Qt::PointingHandCursor);

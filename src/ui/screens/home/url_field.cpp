@@ -17,9 +17,7 @@ constexpr int iconBox = 44;
 UrlField::UrlField(EditableText &controller, QWidget *parent)
     : QLineEdit(parent)
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(AppTheme::font(16));
     setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QLineEdit"), QMargins(0, 0, 12, 0)));
     setPlaceholderText(QStringLiteral("Enter URL"));
     setAccessibleName(QStringLiteral("Page address"));

@@ -33,10 +33,7 @@ QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent
     label->setWordWrap(true);
     label->setFocusPolicy(Qt::NoFocus);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = AppTheme::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(AppTheme::font(pixelSize, bold ? QFont::Bold : QFont::Normal));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "platform/accessible_registration.h"
 #include "ui/theme/app_theme.h"
+#include "utils/modals/app_modals/accessible_notification_bar.h"
 #include "utils/modals/app_modals/pulsing_icon.h"
 
 namespace {
@@ -45,6 +47,7 @@ QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent
 NotificationBar::NotificationBar(const NotificationContent &content, QWidget *window)
     : QWidget(window), m_content(content)
 {
+    registerAccessibleInterface<AccessibleNotificationBar, NotificationBar>();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -18,6 +18,11 @@ const MyApp &MyApp::instance()
     return *app;
 }
 
+QString MyApp::title()
+{
+    return QCoreApplication::translate("MyApp", "Pellmire By Z-MORVAN");
+}
+
 const QList<QLocale> &MyApp::supportedLocales()
 {
     static const QList<QLocale> locales{

@@ -26,20 +26,17 @@ QString saveStyle()
 
 } // namespace
 
-const QString HeadersText::hint =
-    QStringLiteral("Add Headers\nExample -> key:value \n\nAccept: */*\nAccept-Language: en-US,en");
-
 HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave, QWidget *parent)
     : QWidget(parent)
     , controller(controller)
     , onSave(std::move(onSave))
-    , m_title(new QLabel(QStringLiteral("Add Headers"), this))
+    , m_title(new QLabel(tr("Add Headers"), this))
     , m_field(new QPlainTextEdit(this))
-    , m_save(new QPushButton(QStringLiteral("Save"), this))
-    , m_close(new IconButton(MaterialIcons::close, QColor::fromRgba(0xFFF44336), QStringLiteral("Close"), this))
+    , m_save(new QPushButton(tr("Save"), this))
+    , m_close(new IconButton(MaterialIcons::close, QColor::fromRgba(0xFFF44336), tr("Close"), this))
 {
     setObjectName(QStringLiteral("headersDialog"));
-    setAccessibleName(QStringLiteral("Add Headers"));
+    setAccessibleName(tr("Add Headers"));
 
     m_title->setFont(AppTheme::font(18, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
@@ -48,8 +45,8 @@ HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave,
     const QFont fieldFont = AppTheme::font(15);
     m_field->setFont(fieldFont);
     m_field->setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QPlainTextEdit"), QMargins(8, 4, 8, 4)));
-    m_field->setPlaceholderText(hint);
-    m_field->setAccessibleName(QStringLiteral("Headers"));
+    m_field->setPlaceholderText(tr("Add Headers\nExample -> key:value \n\nAccept: */*\nAccept-Language: en-US,en"));
+    m_field->setAccessibleName(tr("Headers"));
     m_field->setTabChangesFocus(true);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QPalette colours = m_field->palette();

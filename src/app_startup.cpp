@@ -11,7 +11,9 @@
 #include "platform/window_size_channel.h"
 #include "utils/app_utils/widget_extensions/button_keys.h"
 
-HostWindow *AppStartup::start()
+namespace AppStartup {
+
+HostWindow *start()
 {
     // Like a native host's, the window exists before anything is sent to it.
     auto *window = new HostWindow;
@@ -34,7 +36,7 @@ HostWindow *AppStartup::start()
     return window;
 }
 
-void AppStartup::windowReady(QWidget *window)
+void windowReady(QWidget *window)
 {
     window->setMinimumSize(windowSize);
     window->resize(windowSize);
@@ -49,9 +51,11 @@ void AppStartup::windowReady(QWidget *window)
     window->show();
 }
 
-QPoint AppStartup::windowPosition(QSize frameSize, const QRect &available)
+QPoint windowPosition(QSize frameSize, const QRect &available)
 {
     if (frameSize.width() > available.width() || frameSize.height() > available.height())
         return available.topLeft();
     return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, available).topLeft();
 }
+
+} // namespace AppStartup

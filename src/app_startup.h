@@ -8,24 +8,25 @@ class HostWindow;
 class QWidget;
 
 // The start-up steps, shared by the application and its start-up benchmark.
-class AppStartup {
-public:
-    // The window's fixed size, in logical pixels.
-    static constexpr QSize windowSize{639, 500};
+namespace AppStartup {
 
-    // With the QApplication made: sends the window's title and limits over
-    // the window-size channel, registers the window-ready step, has Enter
-    // press buttons (ButtonKeys) and builds the root. Returns the window,
-    // still hidden: it shows itself once ready.
-    static HostWindow *start();
+// The window's fixed size, in logical pixels.
+inline constexpr QSize windowSize{639, 500};
 
-    // The window-ready step: fixes the size, places the window on its
-    // screen's work area (see windowPosition) and shows it.
-    static void windowReady(QWidget *window);
+// With the QApplication made: sends the window's title and limits over
+// the window-size channel, registers the window-ready step, has Enter
+// press buttons (ButtonKeys) and builds the root. Returns the window,
+// still hidden: it shows itself once ready.
+HostWindow *start();
 
-    // Where a window whose frame has the given size goes in a work area, both
-    // in logical pixels: centred when it fits; at the area's top-left when it
-    // is wider or taller than the area, since centred it would hang off the
-    // top or left edge, title bar and all, with nothing left to drag it by.
-    static QPoint windowPosition(QSize frameSize, const QRect &available);
-};
+// The window-ready step: fixes the size, places the window on its
+// screen's work area (see windowPosition) and shows it.
+void windowReady(QWidget *window);
+
+// Where a window whose frame has the given size goes in a work area, both
+// in logical pixels: centred when it fits; at the area's top-left when it
+// is wider or taller than the area, since centred it would hang off the
+// top or left edge, title bar and all, with nothing left to drag it by.
+QPoint windowPosition(QSize frameSize, const QRect &available);
+
+} // namespace AppStartup

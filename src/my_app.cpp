@@ -11,12 +11,16 @@
 #include "routers/routes.h"
 #include "ui/screens/home/home_page.h"
 #include "ui/theme/app_theme.h"
-#include "utils/app_utils/accessibility/accessible_factory.h"
 
 const MyApp &MyApp::instance()
 {
     static const MyApp *const app = new MyApp;
     return *app;
+}
+
+QString MyApp::title()
+{
+    return QCoreApplication::translate("MyApp", "Pellmire By Z-MORVAN");
 }
 
 const QList<QLocale> &MyApp::supportedLocales()
@@ -63,7 +67,6 @@ QStackedWidget *MyApp::build(HostWindow *window) const
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PELLMIRE_APP_ID ".svg")));
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppTheme::apply(*application);
-    AccessibleFactory::install();
 
     CurrentApp::appKey().attach(window);
     window->setLocale(locale());

@@ -13,7 +13,7 @@ class MyApp {
 public:
     static const MyApp &instance();
 
-    static QString title() { return QStringLiteral("Pellmire By Z-MORVAN"); }
+    static QString title();
     // In this order: fr_FR, en_US, ar_TN.
     static const QList<QLocale> &supportedLocales();
     // English, whatever the system's locale.

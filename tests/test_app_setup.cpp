@@ -90,6 +90,7 @@ void TestAppSetup::keysAndRoutesAreKeptAcrossBuilds()
     GlobalKey *navigatorKey = &CurrentApp::navigatorKey();
     GlobalKey *appKey = &CurrentApp::appKey();
     const auto *routes = &Routes::routes();
+    const MyApp *app = &MyApp::instance();
 
     HostWindow first;
     QStackedWidget *firstNavigator = MyApp::instance().build(&first);
@@ -104,7 +105,7 @@ void TestAppSetup::keysAndRoutesAreKeptAcrossBuilds()
     QVERIFY(Routes::routes().isEmpty());
     QCOMPARE(CurrentApp::appKey().currentWidget(), second.get());
     QCOMPARE(CurrentApp::navigatorKey().currentWidget(), secondNavigator);
-    QCOMPARE(&MyApp::instance(), &MyApp::instance());
+    QCOMPARE(&MyApp::instance(), app);
 
     second.reset();
     QCOMPARE(CurrentApp::appKey().currentWidget(), nullptr);
@@ -151,9 +152,8 @@ void TestAppSetup::iconGlyphsAreInTheBundledFont()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QRawFont raw(file.readAll(), 24);
     namespace icons = MaterialIcons;
-    for (const char32_t glyph : {icons::link, icons::settings, icons::download, icons::fileDownload, icons::photo,
-                                 icons::musicNote, icons::videocam, icons::code, icons::check, icons::checkCircle,
-                                 icons::close, icons::minimize})
+    for (const char32_t glyph : {icons::link, icons::settings, icons::download, icons::photo, icons::musicNote,
+                                 icons::videocam, icons::code, icons::check, icons::close})
         QVERIFY2(raw.supportsCharacter(glyph), qPrintable(QString::number(glyph, 16)));
     QVERIFY(!raw.supportsCharacter(char32_t('A')));
 

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -186,13 +189,18 @@ private slots:
         QVERIFY(body);
         QPlainTextEdit *field = body->field();
         QStringList lines;
-        for (int i = 1; i <= 10; ++i) lines << QStringLiteral("H%1: v").arg(i);
+        for (int i = 1; i <= 11; ++i) lines << QStringLiteral("H%1: v").arg(i);
         field->setPlainText(lines.join('\n'));
-        QTest::qWait(20);
-        QCOMPARE(field->verticalScrollBar()->maximum(), 0);
-        field->appendPlainText(QStringLiteral("H11: v"));
-        QTest::qWait(20);
-        QVERIFY(field->verticalScrollBar()->maximum() > 0);
+        // Eleven lines scroll.
+        QTRY_VERIFY(field->verticalScrollBar()->maximum() > 0);
+        // Without the last one, the other ten fit: the range, not empty
+        // before, goes back to nothing once the field has taken the change.
+        QTextCursor last(field->document()->lastBlock());
+        last.movePosition(QTextCursor::PreviousCharacter);
+        last.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        last.removeSelectedText();
+        QCOMPARE(field->toPlainText(), lines.mid(0, 10).join('\n'));
+        QTRY_COMPARE(field->verticalScrollBar()->maximum(), 0);
     }
 };
 

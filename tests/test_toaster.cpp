@@ -296,9 +296,12 @@ private slots:
             const int minimum =
                 NotificationBar::displayDuration + (slidOut[i] ? NotificationBar::slideDuration : 0) - clockSlack;
             QVERIFY2(witnesses[i]->removedAfter >= minimum, qPrintable(QString::number(witnesses[i]->removedAfter)));
+            // A covered bar goes at its own time, without sliding out, not
+            // with the one above it, which goes a slide later at the least.
+            if (!slidOut[i])
+                QVERIFY2(witnesses[i]->removedAfter < NotificationBar::displayDuration + NotificationBar::slideDuration,
+                         qPrintable(QString::number(witnesses[i]->removedAfter)));
         }
-        // A covered bar goes at its own time, not with the one above it.
-        QVERIFY(witnesses[1]->removedAfter < NotificationBar::displayDuration + NotificationBar::slideDuration);
     }
 
     void barUnderAnOverlay_data()

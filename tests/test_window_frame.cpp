@@ -5,6 +5,7 @@
 #include <QStyleHints>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "widgets/winform/app_bar.h"
@@ -181,7 +182,11 @@ void TestWindowFrame::clickCompletesOnlyOnReleaseOverButton()
         QTRY_VERIFY(!m_form->isVisible());
         QCOMPARE(clicked.count(), 1);
     } else {
-        QTest::qWait(50);
+        // A click comes from the event loop, after the release: once what
+        // was queued before this marker has run, none came.
+        bool turned = false;
+        QTimer::singleShot(0, m_form.get(), [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
         QVERIFY(m_form->isVisible());
         QCOMPARE(clicked.count(), 0);
     }
@@ -285,8 +290,11 @@ void TestWindowFrame::doubleClickMaximizesAndRestores()
     const QPoint point = inWindow(area, area->rect().center());
     QTest::mouseDClick(window, Qt::LeftButton, {}, point);
     QTRY_VERIFY(m_form->isMaximized());
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    QTest::mouseDClick(window, Qt::LeftButton, {}, point);
+    // The second double click comes a double-click interval later by the
+    // events' own clock, so that its first press does not pair with the
+    // last one before.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, point,
+                       QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     QTRY_VERIFY(!m_form->isMaximized());
 }
 

@@ -1,9 +1,11 @@
 // A real window on an X server (run under tests/with_xvfb.sh): the root started as the
 // application starts it, checked once it is on screen.
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -68,9 +70,13 @@ void TestWindowGeometry::staysFixedWhenAskedToResize()
     m_window->resize(800, 600);
     QCOMPARE(m_window->size(), QSize(639, 500));
 
-    // Straight to the native window, past QWidget's limits.
+    // Straight to the native window, past QWidget's limits: once the new
+    // size has reached the window, it goes back.
+    QSignalSpy widths(m_window->windowHandle(), &QWindow::widthChanged);
     m_window->windowHandle()->resize(800, 600);
-    QTest::qWait(200);
+    QTRY_VERIFY(std::any_of(widths.cbegin(), widths.cend(), [](const QList<QVariant> &width) {
+        return width.at(0).toInt() == 800;
+    }));
     QTRY_COMPARE(m_window->size(), QSize(639, 500));
     QTRY_COMPARE(m_window->windowHandle()->size(), QSize(639, 500));
     QCOMPARE(m_window->minimumSize(), QSize(639, 500));

@@ -20,26 +20,8 @@ void appendUpTo(std::string &out, const std::string &text, size_t limit)
     out.append(text, 0, std::min(room, text.size()));
 }
 
-} // namespace
-
-std::string ValueText::of(const Value &value)
-{
-    if (value.is_string()) return value.get_ref<const std::string &>();
-    std::string out;
-    append(out, value, unlimited);
-    return out;
-}
-
-std::string ValueText::ofAtMost(const Value &value, size_t limit)
-{
-    std::string out;
-    append(out, value, limit);
-    // (limit + 1 would wrap for the largest limit, which every text fits.)
-    if (limit != unlimited && out.size() > limit + 1) out.resize(limit + 1);
-    return out;
-}
-
-void ValueText::append(std::string &out, const Value &value, size_t limit)
+// Appends the text form of the value; stops once the output is past the limit.
+void append(std::string &out, const Value &value, size_t limit)
 {
     if (out.size() > limit) return;
     switch (value.type()) {
@@ -57,7 +39,7 @@ void ValueText::append(std::string &out, const Value &value, size_t limit)
         out += std::to_string(value.get<std::uint64_t>());
         break;
     case Value::value_t::number_float:
-        out += ofDouble(value.get<double>());
+        out += ValueText::ofDouble(value.get<double>());
         break;
     case Value::value_t::string:
         appendUpTo(out, value.get_ref<const std::string &>(), limit);
@@ -103,7 +85,28 @@ void ValueText::append(std::string &out, const Value &value, size_t limit)
     }
 }
 
-std::string ValueText::ofDouble(double value)
+} // namespace
+
+namespace ValueText {
+
+std::string of(const Value &value)
+{
+    if (value.is_string()) return value.get_ref<const std::string &>();
+    std::string out;
+    append(out, value, unlimited);
+    return out;
+}
+
+std::string ofAtMost(const Value &value, size_t limit)
+{
+    std::string out;
+    append(out, value, limit);
+    // (limit + 1 would wrap for the largest limit, which every text fits.)
+    if (limit != unlimited && out.size() > limit + 1) out.resize(limit + 1);
+    return out;
+}
+
+std::string ofDouble(double value)
 {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
@@ -148,3 +151,5 @@ std::string ValueText::ofDouble(double value)
     }
     return out;
 }
+
+} // namespace ValueText

@@ -9,21 +9,19 @@
 using Value = nlohmann::ordered_json;
 
 // The text that stands for a value in log lines and in other texts.
-class ValueText {
-public:
-    // Texts are themselves, unquoted; absent is "null"; maps print as
-    // {key: value, ...}, lists and byte arrays as [item, ...].
-    static std::string of(const Value &value);
+namespace ValueText {
 
-    // The start of the text form: all of it when it takes at most `limit`
-    // bytes, else its first limit + 1 bytes or so (a piece may be cut inside a
-    // character). Stops as soon as the limit is passed, however large the value.
-    static std::string ofAtMost(const Value &value, size_t limit);
+// Texts are themselves, unquoted; absent is "null"; maps print as
+// {key: value, ...}, lists and byte arrays as [item, ...].
+std::string of(const Value &value);
 
-    // Shortest decimal form that reads back as the same double; integral
-    // values keep ".0", and exponent form is used from 1e21 up and below 1e-6.
-    static std::string ofDouble(double value);
+// The start of the text form: all of it when it takes at most `limit`
+// bytes, else its first limit + 1 bytes or so (a piece may be cut inside a
+// character). Stops as soon as the limit is passed, however large the value.
+std::string ofAtMost(const Value &value, size_t limit);
 
-private:
-    static void append(std::string &out, const Value &value, size_t limit);
-};
+// Shortest decimal form that reads back as the same double; integral
+// values keep ".0", and exponent form is used from 1e21 up and below 1e-6.
+std::string ofDouble(double value);
+
+} // namespace ValueText

@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/accessible_registration.h"
+#include "platform/accessible_window.h"
+
 #ifdef Q_OS_MACOS
 #include "platform/host_window_mac.h"
 #endif
@@ -32,6 +35,7 @@ Qt::WindowFlags hostWindowFlags()
 HostWindow::HostWindow(QWidget *parent)
     : QWidget(parent, hostWindowFlags())
 {
+    registerAccessibleInterface<AccessibleWindow, HostWindow>();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

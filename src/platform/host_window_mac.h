@@ -6,8 +6,9 @@ class QWidget;
 // for its close, minimize and zoom buttons, but that title bar draws neither
 // background nor title, and the window's content extends under it, so the
 // application's own title bar shows through around the buttons.
-class MacTitleBar {
-public:
-    // For a top-level widget whose native window exists. Harmless to repeat.
-    static void extendContentUnder(QWidget *window);
-};
+namespace MacTitleBar {
+
+// For a top-level widget whose native window exists. Harmless to repeat.
+void extendContentUnder(QWidget *window);
+
+} // namespace MacTitleBar

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
-void MacTitleBar::extendContentUnder(QWidget *window)
+namespace MacTitleBar {
+
+void extendContentUnder(QWidget *window)
 {
     // A top-level widget's native id on macOS is the NSView Qt draws into;
     // the NSWindow holding it is that view's window.
@@ -15,3 +17,5 @@ void MacTitleBar::extendContentUnder(QWidget *window)
     nativeWindow.titleVisibility = NSWindowTitleHidden;
     nativeWindow.styleMask |= NSWindowStyleMaskFullSizeContentView;
 }
+
+} // namespace MacTitleBar

@@ -15,12 +15,13 @@
 // On Linux and macOS the bytes pass through unchanged, even when they are not
 // valid UTF-8; on Windows such bytes fail the conversion with an exception
 // derived from std::exception (a name Windows could not store anyway).
-class Utf8Path {
-public:
-    static std::filesystem::path from(std::string_view utf8);
-    static std::string text(const std::filesystem::path &path);
+namespace Utf8Path {
 
-    // The system's explanation of an error, as UTF-8 (on Windows the
-    // standard library gives it in the ANSI code page).
-    static std::string errorText(const std::error_code &error);
-};
+std::filesystem::path from(std::string_view utf8);
+std::string text(const std::filesystem::path &path);
+
+// The system's explanation of an error, as UTF-8 (on Windows the
+// standard library gives it in the ANSI code page).
+std::string errorText(const std::error_code &error);
+
+} // namespace Utf8Path

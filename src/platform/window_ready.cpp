@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
-void WindowReady::whenReady(QWidget *window, Callback callback)
+namespace WindowReady {
+
+void whenReady(QWidget *window, Callback callback)
 {
     // Qt paints a widget only once it is shown, so a hidden window has no
     // frame to wait for. What the first frame needs is done instead: the
@@ -20,3 +22,5 @@ void WindowReady::whenReady(QWidget *window, Callback callback)
         callback(window);
     });
 }
+
+} // namespace WindowReady

@@ -28,11 +28,6 @@ void writeLine(std::string_view line)
     else DeveloperLog::log(shown(line));
 }
 
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // One character of a UTF-8 text: a lead byte with the continuation bytes that
 // follow it. Counted the way Utf8::utf16Length counts, so that lengths and
 // cuts agree: a four-byte lead is a surrogate pair (two units), any other lead
@@ -45,12 +40,8 @@ struct Character {
 Character characterAt(std::string_view text, size_t index)
 {
     size_t end = index + 1;
-    while (end < text.size() && isContinuationByte(text[end])) ++end;
-    const auto lead = static_cast<unsigned char>(text[index]);
-    size_t units = 1;
-    if (isContinuationByte(text[index])) units = 0;
-    else if ((lead & 0xF8) == 0xF0) units = 2;
-    return {end - index, units};
+    while (end < text.size() && Utf8::isContinuation(text[end])) ++end;
+    return {end - index, Utf8::utf16Units(text[index])};
 }
 
 // Cuts the text into pieces of at most `width` UTF-16 units, in order. A piece

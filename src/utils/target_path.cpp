@@ -28,14 +28,16 @@ void forEachSegment(std::string_view path, Visit visit)
 
 } // namespace
 
-std::vector<std::string_view> TargetPath::segments(std::string_view path)
+namespace TargetPath {
+
+std::vector<std::string_view> segments(std::string_view path)
 {
     std::vector<std::string_view> out;
     forEachSegment(path, [&](std::string_view segment) { out.push_back(segment); });
     return out;
 }
 
-bool TargetPath::staysInside(std::string_view relativePath)
+bool staysInside(std::string_view relativePath)
 {
     long depth = 0;
     bool inside = true;
@@ -49,7 +51,7 @@ bool TargetPath::staysInside(std::string_view relativePath)
     return inside;
 }
 
-std::string TargetPath::normalized(std::string_view relativePath)
+std::string normalized(std::string_view relativePath)
 {
     std::vector<std::string_view> kept;
     forEachSegment(relativePath, [&](std::string_view segment) {
@@ -65,12 +67,14 @@ std::string TargetPath::normalized(std::string_view relativePath)
     return out;
 }
 
-bool TargetPath::namesTheSameFile(std::string_view a, std::string_view b)
+bool namesTheSameFile(std::string_view a, std::string_view b)
 {
     return normalized(a) == normalized(b);
 }
 
-bool TargetPath::isPlainName(std::string_view name)
+bool isPlainName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && segments(name).size() == 1;
 }
+
+} // namespace TargetPath

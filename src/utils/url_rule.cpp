@@ -14,13 +14,17 @@ const RE2 &pattern()
 
 } // namespace
 
-bool UrlRule::accepts(std::string_view text)
+namespace UrlRule {
+
+bool accepts(std::string_view text)
 {
     return RE2::PartialMatch(text, pattern());
 }
 
-std::optional<std::string> UrlRule::validate(std::string_view text)
+std::optional<std::string> validate(std::string_view text)
 {
     if (accepts(text)) return std::nullopt;
     return std::string(invalidMessage);
 }
+
+} // namespace UrlRule

@@ -6,12 +6,13 @@
 
 // The URL rule: a text passes when an http or https address stands anywhere
 // in it. Used on the typed address and to tell absolute references apart.
-class UrlRule {
-public:
-    static constexpr std::string_view invalidMessage = "The field is not a valid URL address";
+namespace UrlRule {
 
-    static bool accepts(std::string_view text);
+inline constexpr std::string_view invalidMessage = "The field is not a valid URL address";
 
-    // Nothing when the text passes, else the invalid-address message.
-    static std::optional<std::string> validate(std::string_view text);
-};
+bool accepts(std::string_view text);
+
+// Nothing when the text passes, else the invalid-address message.
+std::optional<std::string> validate(std::string_view text);
+
+} // namespace UrlRule

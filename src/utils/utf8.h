@@ -4,47 +4,73 @@
 #include <string>
 #include <string_view>
 
-// UTF-8 helpers on byte strings.
-class Utf8 {
-public:
-    // Length of the well-formed sequence starting at text[index], or 0 when the
-    // bytes there do not start one (a stray continuation byte, an overlong form,
-    // a surrogate, a value above U+10FFFF or a sequence cut short).
-    static inline size_t sequenceLength(std::string_view text, size_t index);
+// UTF-8 helpers on byte strings. The rules for which bytes lead and continue
+// a well-formed sequence live here only.
+namespace Utf8 {
 
-    static bool isValid(std::string_view text);
-
-    // Decodes with every malformed sequence replaced by U+FFFD, one replacement
-    // for each maximal ill-formed subpart, as browsers decode pages.
-    static std::string withReplacement(std::string_view text);
-
-    // Number of UTF-16 code units the text takes.
-    static size_t utf16Length(std::string_view text);
+// What a byte announces as the first of a sequence: the sequence's length
+// (1 for ASCII) and the range its second byte must fall in, which excludes
+// overlong forms, surrogates and values above U+10FFFF. Length 0 for a byte
+// that cannot start a well-formed sequence (a continuation byte, C0, C1 or
+// F5 to FF).
+struct Lead {
+    size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
 };
 
-size_t Utf8::sequenceLength(std::string_view text, size_t index)
+constexpr Lead leadOf(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) return {1};
+    if (byte >= 0xC2 && byte <= 0xDF) return {2};
+    if (byte == 0xE0) return {3, 0xA0, 0xBF};
+    if (byte == 0xED) return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF) return {3};
+    if (byte == 0xF0) return {4, 0x90, 0xBF};
+    if (byte == 0xF4) return {4, 0x80, 0x8F};
+    if (byte >= 0xF1 && byte <= 0xF3) return {4};
+    return {0};
+}
+
+// Whether the byte has the form of a continuation byte (10xxxxxx).
+constexpr bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The UTF-16 code units that the character a byte starts takes: none for a
+// continuation byte, two for the lead of a four-byte sequence (a surrogate
+// pair), one for any other byte.
+constexpr size_t utf16Units(char byte)
+{
+    if (isContinuation(byte)) return 0;
+    return leadOf(byte).length == 4 ? 2 : 1;
+}
+
+// Length of the well-formed sequence starting at text[index], or 0 when the
+// bytes there do not start one (a stray continuation byte, an overlong form,
+// a surrogate, a value above U+10FFFF or a sequence cut short).
+inline size_t sequenceLength(std::string_view text, size_t index)
 {
     const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(index);
-    if (lead < 0x80) return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
+    const Lead lead = leadOf(text[index]);
+    if (lead.length <= 1) return lead.length;
+    if (index + lead.length > text.size() || at(index + 1) < lead.secondLow || at(index + 1) > lead.secondHigh)
         return 0;
+    for (size_t k = 2; k < lead.length; ++k) {
+        if (!isContinuation(text[index + k])) return 0;
     }
-    if (index + length > text.size() || at(index + 1) < low || at(index + 1) > high) return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if (at(index + k) < 0x80 || at(index + k) > 0xBF) return 0;
-    }
-    return length;
+    return lead.length;
 }
+
+bool isValid(std::string_view text);
+
+// Decodes with every malformed sequence replaced by U+FFFD, one replacement
+// for each maximal ill-formed subpart, as browsers decode pages.
+std::string withReplacement(std::string_view text);
+
+// Number of UTF-16 code units the text takes.
+size_t utf16Length(std::string_view text);
+
+} // namespace Utf8

@@ -31,7 +31,9 @@ QString firstFamily(int id, const QString &fallback)
 
 } // namespace
 
-const QStringList &AppTheme::fontFiles()
+namespace AppTheme {
+
+const QStringList &fontFiles()
 {
     static const QStringList files{
         QStringLiteral(":/fonts/Quicksand-Light.ttf"),
@@ -43,7 +45,7 @@ const QStringList &AppTheme::fontFiles()
     return files;
 }
 
-const QList<int> &AppTheme::fontIds()
+const QList<int> &fontIds()
 {
     static const QList<int> ids = [] {
         QList<int> registered;
@@ -63,34 +65,29 @@ const QList<int> &AppTheme::fontIds()
     return ids;
 }
 
-void AppTheme::registerFonts()
+void registerFonts()
 {
     fontIds();
 }
 
-QFont AppTheme::font(qreal pointSize)
+QFont font(int pixelSize, QFont::Weight weight)
 {
     QFont font;
     QStringList names{families().text};
     if (names.first() != quicksand) names.append(quicksand);
     font.setFamilies(names);
-    font.setWeight(QFont::Normal);
+    font.setWeight(weight);
     font.setStyle(QFont::StyleNormal);
-    if (pointSize > 0)
-        font.setPointSizeF(pointSize);
-    else
-        font.setPixelSize(14);
+    font.setPixelSize(pixelSize);
     return font;
 }
 
-QFont AppTheme::largeTitleFont()
+QFont largeTitleFont()
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(22);
-    return font;
+    return font(22);
 }
 
-QFont AppTheme::iconFont(int pixelSize)
+QFont iconFont(int pixelSize)
 {
     QFont font(families().icons);
     font.setPixelSize(pixelSize);
@@ -99,7 +96,7 @@ QFont AppTheme::iconFont(int pixelSize)
     return font;
 }
 
-QString AppTheme::filledFieldStyle(const QString &widgetClass, QMargins padding)
+QString filledFieldStyle(const QString &widgetClass, QMargins padding)
 {
     const auto css = [](QMargins m) {
         return QStringLiteral("%1px %2px %3px %4px").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
@@ -114,7 +111,7 @@ QString AppTheme::filledFieldStyle(const QString &widgetClass, QMargins padding)
         .arg(widgetClass, css(padding), primary().name(), css(focused));
 }
 
-QPalette AppTheme::palette()
+QPalette palette()
 {
     QPalette palette = QApplication::style()->standardPalette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -128,9 +125,11 @@ QPalette AppTheme::palette()
     return palette;
 }
 
-void AppTheme::apply(QApplication &application)
+void apply(QApplication &application)
 {
     registerFonts();
     application.setFont(font());
     application.setPalette(palette());
 }
+
+} // namespace AppTheme

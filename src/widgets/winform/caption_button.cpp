@@ -5,6 +5,9 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "platform/accessible_registration.h"
+#include "widgets/winform/accessible_caption_button.h"
+
 namespace {
 
 // The usual caption-button width; the height is the title bar's.
@@ -19,6 +22,7 @@ CaptionButton::CaptionButton(Icon icon, const CaptionButtonColors &colors, QWidg
     , m_icon(icon)
     , m_colors(colors)
 {
+    registerAccessibleInterface<AccessibleCaptionButton, CaptionButton>();
     setMouseTracking(true);
     setFixedWidth(buttonWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

@@ -26,34 +26,27 @@ QString saveStyle()
 
 } // namespace
 
-const QString HeadersText::hint =
-    QStringLiteral("Add Headers\nExample -> key:value \n\nAccept: */*\nAccept-Language: en-US,en");
-
 HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave, QWidget *parent)
     : QWidget(parent)
     , controller(controller)
     , onSave(std::move(onSave))
-    , m_title(new QLabel(QStringLiteral("Add Headers"), this))
+    , m_title(new QLabel(tr("Add Headers"), this))
     , m_field(new QPlainTextEdit(this))
-    , m_save(new QPushButton(QStringLiteral("Save"), this))
-    , m_close(new IconButton(MaterialIcons::close, QColor::fromRgba(0xFFF44336), QStringLiteral("Close"), this))
+    , m_save(new QPushButton(tr("Save"), this))
+    , m_close(new IconButton(MaterialIcons::close, QColor::fromRgba(0xFFF44336), tr("Close"), this))
 {
     setObjectName(QStringLiteral("headersDialog"));
-    setAccessibleName(QStringLiteral("Add Headers"));
+    setAccessibleName(tr("Add Headers"));
 
-    QFont titleFont = AppTheme::font();
-    titleFont.setPixelSize(18);
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    m_title->setFont(AppTheme::font(18, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(QStringLiteral("color: black;"));
 
-    QFont fieldFont = AppTheme::font();
-    fieldFont.setPixelSize(15);
+    const QFont fieldFont = AppTheme::font(15);
     m_field->setFont(fieldFont);
     m_field->setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QPlainTextEdit"), QMargins(8, 4, 8, 4)));
-    m_field->setPlaceholderText(hint);
-    m_field->setAccessibleName(QStringLiteral("Headers"));
+    m_field->setPlaceholderText(tr("Add Headers\nExample -> key:value \n\nAccept: */*\nAccept-Language: en-US,en"));
+    m_field->setAccessibleName(tr("Headers"));
     m_field->setTabChangesFocus(true);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QPalette colours = m_field->palette();
@@ -69,10 +62,7 @@ HeadersText::HeadersText(EditableText &controller, std::function<void()> onSave,
     connect(m_field, &QPlainTextEdit::textChanged, this,
             [this] { this->controller.setText(m_field->toPlainText()); });
 
-    QFont saveFont = AppTheme::font();
-    saveFont.setPixelSize(15);
-    saveFont.setWeight(QFont::Bold);
-    m_save->setFont(saveFont);
+    m_save->setFont(AppTheme::font(15, QFont::Bold));
     m_save->setStyleSheet(saveStyle());
     m_save->setFixedHeight(40);
     m_save->setCursor(Qt::PointingHandCursor);

@@ -17,8 +17,6 @@ class HeadersText : public QWidget {
     Q_OBJECT
 
 public:
-    static const QString hint;
-
     HeadersText(EditableText &controller, std::function<void()> onSave, QWidget *parent = nullptr);
 
     EditableText &controller;

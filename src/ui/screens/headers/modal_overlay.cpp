@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include "platform/accessible_registration.h"
+#include "ui/screens/headers/accessible_modal_layer.h"
+
 namespace {
 
 // Black at 54 %: the usual dimming behind a dialog.
@@ -16,6 +19,7 @@ ModalOverlay::ModalOverlay(QWidget *content, QWidget *window)
     : QWidget(window)
     , m_content(content)
 {
+    registerAccessibleInterface<AccessibleModalLayer, ModalOverlay>();
     setObjectName(QStringLiteral("modalOverlay"));
     m_content->setParent(this);
     window->installEventFilter(this);

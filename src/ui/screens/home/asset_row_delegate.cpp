@@ -8,6 +8,7 @@
 #include "ui/screens/home/content_status.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
+#include "utils/app_utils/widget_extensions/extend_padding.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ constexpr qreal sidePadding = 16;
 constexpr qreal verticalPadding = 8;
 constexpr qreal iconSize = 24;
 constexpr qreal gap = 16;
-constexpr qreal chipGap = 5; // the title's padding above the chip
+// The chip sits under the title as paddingLRTB would set it.
+constexpr qreal chipGap = ExtendPadding::marginsLRTB.top();
 constexpr qreal chipPaddingH = 8;
 constexpr qreal chipPaddingV = 2;
 constexpr qreal minRowHeight = 56;
@@ -30,25 +32,17 @@ qreal clearanceBelow(const QModelIndex &index)
 
 QFont titleFont()
 {
-    QFont font = AppTheme::font();
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::font(14, QFont::Bold);
 }
 
 QFont chipFont()
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::font(12, QFont::Bold);
 }
 
 QFont statusFont()
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::font(14, QFont::Bold);
 }
 
 } // namespace

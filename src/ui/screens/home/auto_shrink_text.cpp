@@ -15,7 +15,9 @@ QTextOption wrapping()
 
 } // namespace
 
-int AutoShrinkText::lineCount(const QString &text, const QFont &font, qreal width)
+namespace AutoShrinkText {
+
+int lineCount(const QString &text, const QFont &font, qreal width)
 {
     QTextLayout layout(text, font);
     layout.setTextOption(wrapping());
@@ -29,8 +31,7 @@ int AutoShrinkText::lineCount(const QString &text, const QFont &font, qreal widt
     return lines;
 }
 
-AutoShrinkText::Fit AutoShrinkText::fit(const QString &text, QFont font, qreal width, int startPixelSize,
-                                        int minPixelSize, int maxLines)
+Fit fit(const QString &text, QFont font, qreal width, int startPixelSize, int minPixelSize, int maxLines)
 {
     Fit result;
     for (int size = startPixelSize; size >= minPixelSize; --size) {
@@ -52,7 +53,7 @@ AutoShrinkText::Fit AutoShrinkText::fit(const QString &text, QFont font, qreal w
     return result;
 }
 
-void AutoShrinkText::paint(QPainter &painter, const QRectF &box, const QString &text, QFont font, const Fit &fit)
+void paint(QPainter &painter, const QRectF &box, const QString &text, QFont font, const Fit &fit)
 {
     font.setPixelSize(fit.pixelSize);
     QTextLayout layout(text, font);
@@ -70,3 +71,5 @@ void AutoShrinkText::paint(QPainter &painter, const QRectF &box, const QString &
     layout.endLayout();
     layout.draw(&painter, box.topLeft());
 }
+
+} // namespace AutoShrinkText

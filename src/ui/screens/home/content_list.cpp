@@ -11,7 +11,7 @@
 
 ContentList::ContentList(QWidget *parent)
     : QStackedWidget(parent)
-    , m_emptyText(new QLabel(QStringLiteral("There are no assets to download"), this))
+    , m_emptyText(new QLabel(tr("There are no assets to download"), this))
     , m_view(new QListView(this))
     , m_model(new ContentListModel(this))
     , m_delegate(new AssetRowDelegate(m_view))
@@ -23,7 +23,7 @@ ContentList::ContentList(QWidget *parent)
 
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
-    m_view->setAccessibleName(QStringLiteral("Assets"));
+    m_view->setAccessibleName(tr("Assets"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -71,7 +71,7 @@ void ContentList::showEntries(std::vector<ContentMap::Entry> entries)
 
 QString ContentList::spokenSummary(const std::vector<ContentMap::Entry> &entries)
 {
-    if (entries.empty()) return QStringLiteral("Assets");
+    if (entries.empty()) return tr("Assets");
     qsizetype success = 0;
     qsizetype error = 0;
     for (const ContentMap::Entry &entry : entries) {
@@ -80,13 +80,13 @@ QString ContentList::spokenSummary(const std::vector<ContentMap::Entry> &entries
     }
     const auto count = qsizetype(entries.size());
     const qsizetype pending = count - success - error;
-    if (pending == count) return QStringLiteral("Assets, %1 found").arg(count);
-    QString text = QStringLiteral("%1 %2: %3 success, %4 error")
+    if (pending == count) return tr("Assets, %1 found").arg(count);
+    QString text = tr("%1 %2: %3 success, %4 error")
                        .arg(count)
-                       .arg(count == 1 ? QStringLiteral("asset") : QStringLiteral("assets"))
+                       .arg(count == 1 ? tr("asset") : tr("assets"))
                        .arg(success)
                        .arg(error);
-    if (pending > 0) text += QStringLiteral(", %1 pending").arg(pending);
+    if (pending > 0) text += tr(", %1 pending").arg(pending);
     return text;
 }
 

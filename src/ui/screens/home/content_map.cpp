@@ -1,12 +1,5 @@
 #include "ui/screens/home/content_map.h"
 
-std::optional<ContentStatus> ContentMap::statusOf(const Key &key) const
-{
-    const auto found = m_index.find(key.get());
-    if (found == m_index.end()) return std::nullopt;
-    return m_entries[found->second].status;
-}
-
 void ContentMap::set(const Key &key, ContentStatus status)
 {
     const auto [found, added] = m_index.try_emplace(key.get(), m_entries.size());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +24,6 @@ public:
     auto end() const { return m_entries.end(); }
 
     bool contains(const Key &key) const { return m_index.contains(key.get()); }
-    std::optional<ContentStatus> statusOf(const Key &key) const;
 
     // Adds the key at the end, or replaces its status where it stands.
     void set(const Key &key, ContentStatus status);

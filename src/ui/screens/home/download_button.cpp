@@ -1,6 +1,7 @@
 #include "ui/screens/home/download_button.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "ui/screens/home/progress_spinner.h"
 #include "ui/theme/app_theme.h"
@@ -15,34 +16,17 @@ constexpr int iconGap = 8;
 
 QFont labelFont()
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::Medium);
-    return font;
+    return AppTheme::font(14, QFont::Medium);
 }
 
 } // namespace
 
 DownloadButton::DownloadButton(QWidget *parent)
-    : QAbstractButton(parent)
-    , m_spinner(new ProgressSpinner(spinnerSize, Qt::white, this))
+    : BusyButton(spinnerSize, tr("Loading"), parent)
 {
-    setText(QStringLiteral("Download"));
+    setText(tr("Download"));
     setAccessibleName(text());
-    // Reached with Tab; a click leaves the focus where the user was typing.
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setFixedHeight(buttonHeight);
-    m_spinner->hide();
-}
-
-void DownloadButton::setBusy(bool busy)
-{
-    if (busy == m_busy) return;
-    m_busy = busy;
-    m_spinner->setVisible(busy);
-    setAccessibleDescription(busy ? QStringLiteral("Loading") : QString());
-    update();
 }
 
 QSize DownloadButton::sizeHint() const
@@ -52,8 +36,8 @@ QSize DownloadButton::sizeHint() const
 
 void DownloadButton::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
-    m_spinner->move((width() - spinnerSize) / 2, (height() - spinnerSize) / 2);
+    BusyButton::resizeEvent(event);
+    spinner()->move((width() - spinnerSize) / 2, (height() - spinnerSize) / 2);
 }
 
 void DownloadButton::paintEvent(QPaintEvent *)
@@ -66,13 +50,10 @@ void DownloadButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    if (hasFocus()) {
-        // A white inner ring marks keyboard focus without changing the fill.
-        painter.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), box.height() / 2 - 2.5, box.height() / 2 - 2.5);
-    }
-    if (m_busy) return;
+    QPainterPath ring;
+    ring.addRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), box.height() / 2 - 2.5, box.height() / 2 - 2.5);
+    paintFocusRing(painter, ring);
+    if (busy()) return;
 
     const QFont font = labelFont();
     const qreal labelWidth = QFontMetricsF(font).horizontalAdvance(text());

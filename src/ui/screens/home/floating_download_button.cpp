@@ -1,6 +1,7 @@
 #include "ui/screens/home/floating_download_button.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "ui/screens/home/progress_spinner.h"
 #include "ui/theme/app_theme.h"
@@ -14,26 +15,13 @@ constexpr int glyphSize = 24;
 } // namespace
 
 FloatingDownloadButton::FloatingDownloadButton(QWidget *parent)
-    : QAbstractButton(parent)
-    , m_spinner(new ProgressSpinner(spinnerSize, Qt::white, this))
+    : BusyButton(spinnerSize, QString(), parent)
 {
-    const QString name = QStringLiteral("Download assets");
+    const QString name = tr("Download assets");
     setAccessibleName(name);
     setToolTip(name);
-    // Reached with Tab; a click leaves the focus where the user was typing.
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
     setFixedSize(diameter, diameter);
-    m_spinner->move((diameter - spinnerSize) / 2, (diameter - spinnerSize) / 2);
-    m_spinner->hide();
-}
-
-void FloatingDownloadButton::setBusy(bool busy)
-{
-    if (busy == m_busy) return;
-    m_busy = busy;
-    m_spinner->setVisible(busy);
-    update();
+    spinner()->move((diameter - spinnerSize) / 2, (diameter - spinnerSize) / 2);
 }
 
 QSize FloatingDownloadButton::sizeHint() const
@@ -60,12 +48,10 @@ void FloatingDownloadButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle.translated(0, 1));
     painter.setBrush(fill);
     painter.drawEllipse(circle.adjusted(0, 0, 0, -1));
-    if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(3, 3, -3, -4));
-    }
-    if (m_busy) return;
+    QPainterPath ring;
+    ring.addEllipse(circle.adjusted(3, 3, -3, -4));
+    paintFocusRing(painter, ring);
+    if (busy()) return;
     painter.setPen(Qt::white);
     painter.setFont(AppTheme::iconFont(glyphSize));
     painter.drawText(circle, Qt::AlignCenter, MaterialIcons::text(MaterialIcons::download));

@@ -92,7 +92,6 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
     connect(m_downloadButton, &QAbstractButton::clicked, this, &HomePage::pressDownload);
     connect(m_floatingButton, &QAbstractButton::clicked, this, &HomePage::pressFloatingDownload);
     connect(m_state, &HomePageState::rebuildRequested, this, &HomePage::rebuild);
-    connect(&m_state->contentMap, &ObservableContentMap::changed, this, &HomePage::rebuild);
     connect(m_state, &HomePageState::downloadCompleted, this, &HomePage::showCompletion);
     connect(m_state, &HomePageState::captureEnded, this, &HomePage::showCaptureEnd);
 

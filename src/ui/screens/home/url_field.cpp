@@ -17,12 +17,10 @@ constexpr int iconBox = 44;
 UrlField::UrlField(EditableText &controller, QWidget *parent)
     : QLineEdit(parent)
 {
-    QFont font = AppTheme::font();
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(AppTheme::font(16));
     setStyleSheet(AppTheme::filledFieldStyle(QStringLiteral("QLineEdit"), QMargins(0, 0, 12, 0)));
-    setPlaceholderText(QStringLiteral("Enter URL"));
-    setAccessibleName(QStringLiteral("Page address"));
+    setPlaceholderText(tr("Enter URL"));
+    setAccessibleName(tr("Page address"));
     setFixedHeight(fieldHeight);
     setTextMargins(iconBox - 4, 0, 0, 0);
     QPalette colours = palette();

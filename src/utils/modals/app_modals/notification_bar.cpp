@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "platform/accessible_registration.h"
 #include "ui/theme/app_theme.h"
+#include "utils/modals/app_modals/accessible_notification_bar.h"
 #include "utils/modals/app_modals/pulsing_icon.h"
 
 namespace {
@@ -33,10 +35,7 @@ QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent
     label->setWordWrap(true);
     label->setFocusPolicy(Qt::NoFocus);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = AppTheme::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(AppTheme::font(pixelSize, bold ? QFont::Bold : QFont::Normal));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
@@ -48,6 +47,7 @@ QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent
 NotificationBar::NotificationBar(const NotificationContent &content, QWidget *window)
     : QWidget(window), m_content(content)
 {
+    registerAccessibleInterface<AccessibleNotificationBar, NotificationBar>();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);

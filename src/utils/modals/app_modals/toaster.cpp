@@ -1,5 +1,6 @@
 #include "utils/modals/app_modals/toaster.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "ui/theme/material_icons.h"
@@ -18,12 +19,17 @@ void present(QWidget *context, const NotificationContent &content)
 
 } // namespace
 
+void Toaster::showStaticModal(QWidget *context)
+{
+    showStaticModal(context, QCoreApplication::translate("Toaster", "Please enter a valid URL"));
+}
+
 void Toaster::showStaticModal(QWidget *context, const QString &message)
 {
     NotificationContent content;
     content.edge = NotificationContent::Edge::bottom;
     content.kind = NotificationContent::Kind::alert;
-    content.title = QStringLiteral("Error");
+    content.title = QCoreApplication::translate("Toaster", "Error");
     content.message = message;
     present(context, content);
 }
@@ -32,7 +38,7 @@ void Toaster::showSuccessModal(QWidget *context)
 {
     NotificationContent content;
     content.edge = NotificationContent::Edge::top;
-    content.message = QStringLiteral("Download Complete");
+    content.message = QCoreApplication::translate("Toaster", "Download Complete");
     content.icon = MaterialIcons::check;
     content.iconSize = 28;
     content.iconColor = successGreen;

@@ -9,7 +9,8 @@ class QWidget;
 class Toaster {
 public:
     // Bottom bar titled "Error": "Please enter a valid URL", or the message given.
-    static void showStaticModal(QWidget *context, const QString &message = QStringLiteral("Please enter a valid URL"));
+    static void showStaticModal(QWidget *context);
+    static void showStaticModal(QWidget *context, const QString &message);
     // Top bar: "Download Complete" with a pulsing check mark.
     static void showSuccessModal(QWidget *context);
 };

@@ -1,4 +1,4 @@
-#include "utils/app_utils/accessibility/accessible_notification_bar.h"
+#include "utils/modals/app_modals/accessible_notification_bar.h"
 
 #include "utils/modals/app_modals/notification_bar.h"
 

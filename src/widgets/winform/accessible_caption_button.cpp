@@ -1,4 +1,4 @@
-#include "utils/app_utils/accessibility/accessible_caption_button.h"
+#include "widgets/winform/accessible_caption_button.h"
 
 #include "widgets/winform/caption_button.h"
 

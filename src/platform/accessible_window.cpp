@@ -1,4 +1,4 @@
-#include "utils/app_utils/accessibility/accessible_window.h"
+#include "platform/accessible_window.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "utils/app_utils/accessibility/accessible_modal_layer.h"
+#include "ui/screens/headers/accessible_modal_layer.h"
 
 #include "ui/screens/headers/modal_overlay.h"
 

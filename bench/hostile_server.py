@@ -25,6 +25,10 @@ Paths:
     /bomb-asset.html  a page whose one image, bomb.bin, is 1 GiB of zeros gzipped
     /endless-asset.html  a page whose one image, endless.bin, never ends
     /long-name.html   a page whose one image has a 300-character name
+    /unusable.html    a page whose images are answered 204, 205, an unasked 206
+                      and a header block cut after the status line
+    /latin1.html      a Latin-1 page (charset in Content-Type) with caf\xe9.png
+    /sjis.html        a Shift_JIS page (charset in a meta tag) with \u8868\u7d19.png
 
 DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
@@ -109,6 +113,23 @@ def answer(conn, path):
             conn.sendall(CHUNK)
     elif path == "/long-name.html":
         send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="' + b"n" * 296 + b'.png">'))
+    elif path == "/unusable.html":
+        tags = b"".join(b'<img src="' + name + b'">\n' for name in (b"204.png", b"205.png", b"206.png", b"cut.png"))
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(tags))
+    elif path in ("/204.png", "/205.png"):
+        conn.sendall(b"HTTP/1.1 " + path[1:4].encode() + b" No Content\r\nConnection: close\r\n\r\n")
+    elif path == "/206.png":
+        send_head(conn, b"206 Partial Content", b"image/png", 3, b"Content-Range: bytes 0-2/9\r\n")
+        conn.sendall(b"\x89PN")
+    elif path == "/cut.png":
+        conn.sendall(b"HTTP/1.1 200 OK\r\n")
+    elif path == "/latin1.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=iso-8859-1", page(b'<p>caf\xe9</p><img src="caf\xe9.png">'))
+    elif path == "/sjis.html":
+        body = b'<meta charset="shift_jis">' + page(b'<img src="' + "\u8868\u7d19".encode("shift_jis") + b'.png">')
+        send_whole(conn, b"200 OK", b"text/html", body)
+    elif path in ("/caf%C3%A9.png", "/caf%c3%a9.png", "/%E8%A1%A8%E7%B4%99.png", "/%e8%a1%a8%e7%b4%99.png"):
+        send_whole(conn, b"200 OK", b"image/png", b"\x89PNG\r\n\x1a\n")
     elif path == "/silent.html":
         threading.Event().wait()  # holds the connection open for good
     elif path == "/big.bin":

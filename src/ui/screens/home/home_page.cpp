@@ -46,7 +46,7 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
     columnLayout->setSpacing(0);
 
     m_urlField = new UrlField(m_state->urlController);
-    m_settingsButton = new IconButton(MaterialIcons::settings, AppTheme::secondary(), QStringLiteral("Request headers"));
+    m_settingsButton = new IconButton(MaterialIcons::settings, AppTheme::secondary(), tr("Request headers"));
     auto *addressRow = new QHBoxLayout;
     addressRow->setContentsMargins(0, 0, 0, 0);
     addressRow->setSpacing(4);

@@ -266,6 +266,22 @@ private slots:
         QVERIFY(m_server.requests().isEmpty());
     }
 
+    void aRefusedHeaderLineKeepsItsSecret()
+    {
+        // A line without a colon is taken whole as the name, secret and all.
+        HttpClient client;
+        std::vector<std::string> events;
+        client.interceptors().push_back(std::make_shared<RecordingInterceptor>("A", events));
+        Value headers = Value::object();
+        headers["Authorization Bearer s3cret"] = "";
+        const auto failure = failureOf<HttpFailure>(client.send(get(m_server.url("/page"), headers)));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailureKind::badRequest);
+        QVERIFY2(std::string(failure->what()).find("s3cret") == std::string::npos, failure->what());
+        QVERIFY2(failure->message().starts_with("The header name \"Authorization"), failure->what());
+        QCOMPARE(events, (std::vector<std::string>{"A:request", "A:error"}));
+    }
+
     void headersAreSentAsGiven()
     {
         m_server.route("/page", TestHttpServer::html("x"));

@@ -44,7 +44,8 @@ std::vector<HeaderLine> headerLines(const std::shared_ptr<const HttpRequest> &re
         if (value.is_null()) continue;
         if (!isToken(name)) {
             throw HttpFailure(HttpFailureKind::badRequest,
-                              "The header name \"" + name + "\" is not a valid HTTP header name", request);
+                              "The header name \"" + CredentialHeader::shownName(name)
+                                  + "\" is not a valid HTTP header name", request);
         }
         const std::string text = ValueText::of(value);
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {

@@ -15,14 +15,14 @@ pellmire_packages=(
 )
 # The suite: Google Benchmark (the benchmarks build with the tests), an X
 # server and its tools, the accessibility bus and its Python client, the
-# validators of the installed files, and the real pages and engines the tests
-# compare against.
+# validators of the installed files and hardening-check (devscripts), and the
+# real pages and engines the tests compare against.
 if [ "${pellmire_package_set:-}" = test ]; then
   pellmire_packages+=(
     libbenchmark-dev
     xvfb xauth x11-utils
     at-spi2-core python3-pyatspi
-    desktop-file-utils appstream
+    desktop-file-utils appstream devscripts
     python3 python3-doc
   )
 fi

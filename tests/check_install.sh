@@ -25,13 +25,28 @@ for file in bin/pellmire \
   "share/icons/hicolor/scalable/apps/$id.svg" \
   "share/metainfo/$id.metainfo.xml" \
   share/doc/pellmire/README.md share/doc/pellmire/LICENSE \
-  share/doc/pellmire/LICENSE.Quicksand share/doc/pellmire/LICENSE.MaterialIcons; do
+  share/doc/pellmire/LICENSE.Quicksand share/doc/pellmire/LICENSE.MaterialIcons \
+  share/doc/pellmire/copyright share/doc/pellmire/changelog.gz share/man/man1/pellmire.1.gz; do
   [ -s "$prefix/$file" ] || { echo "not installed: $file"; status=1; }
 done
 grep -q "SIL OPEN FONT LICENSE Version 1.1\|OFL-1.1" "$prefix/share/doc/pellmire/LICENSE.Quicksand" \
   || { echo "LICENSE.Quicksand holds no OFL text"; status=1; }
 grep -q "Apache License" "$prefix/share/doc/pellmire/LICENSE.MaterialIcons" \
   || { echo "LICENSE.MaterialIcons holds no Apache text"; status=1; }
+# The copyright file in the machine-readable format, covering every licence;
+# the fonts' own texts are upstream's, without a distribution's stanzas.
+copyright=$prefix/share/doc/pellmire/copyright
+grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$copyright" \
+  || { echo "the copyright file is not machine-readable"; status=1; }
+for licence in MIT OFL-1.1 Apache-2.0; do
+  [ "$(grep -cx "License: $licence" "$copyright")" -eq 2 ] \
+    || { echo "the copyright file does not cover $licence with its text"; status=1; }
+done
+if grep -q "debian/\*\|GPL-2" "$prefix"/share/doc/pellmire/LICENSE.*; then
+  echo "a font licence carries a distribution's packaging stanza"; status=1
+fi
+zcat "$prefix/share/doc/pellmire/changelog.gz" | head -1 | grep -q "^pellmire (" \
+  || { echo "the changelog has no entry"; status=1; }
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || status=1
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || status=1
@@ -46,9 +61,19 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libcurl4 libqt6svg6 libqt6widgets6 libre2-9; do
   grep -q "\b$package\b" <<<"$depends" || { echo "the package does not depend on $package: $depends"; status=1; }
 done
+# Without it no https page can be fetched.
+dpkg-deb -f "$deb" Depends Recommends | grep -q "\bca-certificates\b" \
+  || { echo "the package neither depends on nor recommends ca-certificates"; status=1; }
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -q "<[^@ ]\+@[^@ ]\+>" <<<"$maintainer" || { echo "the maintainer has no e-mail address: $maintainer"; status=1; }
+[ -n "$(dpkg-deb -f "$deb" Homepage)" ] || { echo "the package has no Homepage"; status=1; }
+if dpkg-deb -f "$deb" Description | awk 'length > 80 {found=1} END {exit !found}'; then
+  echo "a line of the package's description is over 80 characters"; status=1
+fi
 contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/pellmire "usr/share/applications/$id.desktop" "usr/share/icons/hicolor/scalable/apps/$id.svg" \
-  "usr/share/metainfo/$id.metainfo.xml" usr/share/doc/pellmire/LICENSE; do
+  "usr/share/metainfo/$id.metainfo.xml" usr/share/doc/pellmire/LICENSE usr/share/doc/pellmire/copyright \
+  usr/share/doc/pellmire/changelog.gz usr/share/man/man1/pellmire.1.gz; do
   grep -q " \./$file\$" <<<"$contents" || { echo "the package lacks $file"; status=1; }
 done
 

@@ -1,34 +1,75 @@
-# The bundled fonts: Quicksand (300, 400, 500, 700; the package has no 600)
-# and Material Icons, taken from font files found at build time and compiled
-# into the binary, so the application needs no font installed. The two cache
-# variables below say where the files are; their defaults are where Debian's
-# font packages put them.
-set(PELLMIRE_QUICKSAND_DIR /usr/share/fonts/truetype/quicksand
-  CACHE PATH "Folder holding Quicksand-Light.ttf, -Regular.ttf, -Medium.ttf and -Bold.ttf (Debian: fonts-quicksand)")
-set(PELLMIRE_MATERIAL_ICONS_FONT
-  /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf
-  CACHE FILEPATH "The Material Icons font file (Debian: fonts-material-design-icons-iconfont)")
+# The bundled fonts: Quicksand (300, 400, 500, 700; the static cuts have no
+# 600) and Material Icons, taken from font files found at build time and
+# compiled into the binary, so the application needs no font installed.
+#
+# Each file is looked for by name: first where the two cache variables below
+# say, then in the usual font folders (where Debian, Fedora and Arch put these
+# fonts among them), then among the fonts fontconfig knows. A file found
+# nowhere stops the configuration, naming the variable to set.
+set(PELLMIRE_QUICKSAND_DIR "" CACHE PATH
+  "Folder holding Quicksand-Light.ttf, -Regular.ttf, -Medium.ttf and -Bold.ttf (searched for when empty; Debian: fonts-quicksand)")
+set(PELLMIRE_MATERIAL_ICONS_FONT "" CACHE FILEPATH
+  "The Material Icons font file, MaterialIcons-Regular.ttf (searched for when empty; Debian: fonts-material-design-icons-iconfont)")
 
+set(pellmire_font_roots
+  /usr/share/fonts /usr/local/share/fonts "$ENV{HOME}/.local/share/fonts" "$ENV{HOME}/.fonts"
+  /Library/Fonts "$ENV{HOME}/Library/Fonts" "$ENV{WINDIR}/Fonts")
 set(pellmire_font_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(pellmire_font_files)
 
-# Copies one font file under the name the theme loads it by, or stops the
-# configuration naming the variable to set and the Debian package to install.
-function(pellmire_add_font name source variable package)
-  if(NOT EXISTS "${source}" OR IS_DIRECTORY "${source}")
-    message(FATAL_ERROR "Missing font file ${source}: set ${variable} (-D${variable}=...) "
-      "to where it is, or on Debian install ${package}")
+# Every font file fontconfig knows, read once, for the last fallback.
+find_program(PELLMIRE_FC_LIST fc-list)
+mark_as_advanced(PELLMIRE_FC_LIST)
+set(pellmire_fontconfig_files)
+if(PELLMIRE_FC_LIST)
+  execute_process(COMMAND ${PELLMIRE_FC_LIST} -f "%{file}\\n"
+    OUTPUT_VARIABLE pellmire_fontconfig_files ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" pellmire_fontconfig_files "${pellmire_fontconfig_files}")
+endif()
+
+# Finds the font file NAME and copies it under that name, the one the theme
+# loads it by. HINT is the file (taken as it is, whatever its name) or the
+# folder the user named; SUFFIXES are the
+# folders under a font root where packages put it.
+function(pellmire_add_font name hint variable package)
+  set(suffixes ${ARGN})
+  string(MAKE_C_IDENTIFIER "PELLMIRE_FONT_${name}" found)
+  if(EXISTS "${hint}" AND NOT IS_DIRECTORY "${hint}")
+    set(${found} "${hint}" CACHE FILEPATH "Font file ${name}" FORCE)
   endif()
-  configure_file("${source}" ${pellmire_font_dir}/${name} COPYONLY)
+  find_file(${found} ${name}
+    HINTS ${hint}
+    PATHS ${pellmire_font_roots}
+    PATH_SUFFIXES ${suffixes}
+    NO_DEFAULT_PATH)
+  mark_as_advanced(${found})
+  if(NOT ${found})
+    foreach(file IN LISTS pellmire_fontconfig_files)
+      get_filename_component(file_name "${file}" NAME)
+      if(file_name STREQUAL name)
+        set(${found} "${file}" CACHE FILEPATH "Font file ${name}" FORCE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT ${found})
+    message(FATAL_ERROR "Font file ${name} not found: set ${variable} (-D${variable}=...) "
+      "to where it is, or install it (Debian: ${package})")
+  endif()
+  configure_file("${${found}}" ${pellmire_font_dir}/${name} COPYONLY)
   set(pellmire_font_files ${pellmire_font_files} ${pellmire_font_dir}/${name} PARENT_SCOPE)
 endfunction()
 
 foreach(weight IN ITEMS Light Regular Medium Bold)
-  pellmire_add_font(Quicksand-${weight}.ttf "${PELLMIRE_QUICKSAND_DIR}/Quicksand-${weight}.ttf"
-    PELLMIRE_QUICKSAND_DIR fonts-quicksand)
+  pellmire_add_font(Quicksand-${weight}.ttf "${PELLMIRE_QUICKSAND_DIR}"
+    PELLMIRE_QUICKSAND_DIR fonts-quicksand
+    truetype/quicksand quicksand google-quicksand-fonts TTF truetype
+    truetype/google-fonts google-fonts/quicksand)
 endforeach()
 pellmire_add_font(MaterialIcons-Regular.ttf "${PELLMIRE_MATERIAL_ICONS_FONT}"
-  PELLMIRE_MATERIAL_ICONS_FONT fonts-material-design-icons-iconfont)
+  PELLMIRE_MATERIAL_ICONS_FONT fonts-material-design-icons-iconfont
+  truetype/material-design-icons-iconfont material-design-icons-iconfont
+  material-icons google-material-design-icons TTF truetype)
 
 # Stored uncompressed: the font loader reads them straight from the binary.
 qt_add_resources(pellmire_app pellmire_fonts

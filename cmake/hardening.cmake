@@ -17,8 +17,15 @@ include(CheckLinkerFlag)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection=full
-    -mbranch-protection=standard)
+# Control-flow protection is asked for only on the processors it is made for:
+# clang accepts either flag anywhere, then warns on every file.
+set(hardening_flags -fstack-protector-strong -fstack-clash-protection)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  list(APPEND hardening_flags -fcf-protection=full)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  list(APPEND hardening_flags -mbranch-protection=standard)
+endif()
+foreach(flag IN LISTS hardening_flags)
   string(MAKE_C_IDENTIFIER "PELLMIRE_HAS${flag}" has_flag)
   check_cxx_compiler_flag(${flag} ${has_flag})
   if(${has_flag})

@@ -190,7 +190,6 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
     for (;;) {
         // Also between redirects: a cancelled request starts no other transfer.
         if (request->cancellation && request->cancellation->isCancelled()) throw cancelled(request);
-        const std::optional<std::string> proxy = EnvironmentProxy::serverFor(address);
         std::optional<CurlTransfer> transfer;
         try {
             transfer.emplace(address.text(), linesOf(headers), rulesFor(*request), m_limits);
@@ -207,7 +206,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         }
         // What came of a refused answer before it was cut short is all that is wanted of it.
         const bool complete = transfer->result() == CURLE_OK || transfer->stop() == TransferStop::bodyCut;
-        if (!complete) throw transferFailure(request, *transfer, address, proxy);
+        if (!complete) throw transferFailure(request, *transfer, address);
         if (!transfer->headerBlockEnded()) {
             // Closed before the empty line that ends the headers: no answer to take.
             const std::string server = address.host() + ":" + address.port();
@@ -216,7 +215,11 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
                 .withSummary("The connection to " + server + " broke off");
         }
         // A plain proxy answers for the server it is asked to fetch from.
-        if (proxy && address.scheme() == "http" && transfer->statusCode() == 407) {
+        // Which proxy, if any, is looked up only for such an answer.
+        const auto proxy = transfer->statusCode() == 407 && address.scheme() == "http"
+                               ? EnvironmentProxy::serverFor(address)
+                               : std::nullopt;
+        if (proxy) {
             const std::string status = statusText(*transfer, 407);
             throw HttpFailure(HttpFailureKind::proxyRefused,
                               "The proxy " + *proxy + " refused the request for "
@@ -313,9 +316,9 @@ HttpResponse HttpClient::responseHead(const std::shared_ptr<const HttpRequest> &
 }
 
 HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest> &request,
-                                        const CurlTransfer &transfer, const HttpAddress &address,
-                                        const std::optional<std::string> &proxy) const
+                                        const CurlTransfer &transfer, const HttpAddress &address) const
 {
+    const std::optional<std::string> proxy = EnvironmentProxy::serverFor(address);
     const std::string server = address.host() + ":" + address.port();
     const auto failure = [&](HttpFailureKind kind, std::string message, std::string summary = {}) {
         HttpFailure made(kind, std::move(message), request, std::nullopt, curl().easy_strerror(transfer.result()));

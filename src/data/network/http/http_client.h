@@ -56,9 +56,9 @@ private:
     static HttpResponse responseHead(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
                                      std::string realAddress);
     BodyRules rulesFor(const HttpRequest &request) const;
-    // Why the transfer failed; `proxy` is the proxy it went through ("host:port"), if any.
+    // Why the transfer failed, naming the proxy it went through, if any.
     HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
-                                const HttpAddress &address, const std::optional<std::string> &proxy) const;
+                                const HttpAddress &address) const;
     // Whether a file or folder of certificate authorities is there to check servers against.
     bool hasCertificateAuthorities(const CurlTransfer &transfer) const;
 

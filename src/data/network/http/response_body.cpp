@@ -21,7 +21,8 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
     Transformed result;
     std::string text;
     // JSON is UTF-8 whatever the type says; a page is read in its own encoding.
-    const std::string encoding = isJsonType(contentType) ? "UTF-8" : PageEncoding::of(body, contentType);
+    const bool jsonType = isJsonType(contentType);
+    const std::string encoding = jsonType ? "UTF-8" : PageEncoding::of(body, contentType);
     if (!PageEncoding::isUtf8(encoding)) {
         text = PageEncoding::decoded(body, encoding);
         if (text != body) result.undecodedBody = std::move(body);
@@ -31,7 +32,7 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
         text = Utf8::withReplacement(body);
         result.undecodedBody = std::move(body);
     }
-    if (json != JsonDecoded::none && isJsonType(contentType)) {
+    if (json != JsonDecoded::none && jsonType) {
         // A body that is not the JSON it claims to be stays text, and so does
         // a list or a map that is not to be built.
         JsonDecoding::Reading reading = JsonDecoding::read(text, /*buildListsAndMaps=*/json == JsonDecoded::all);

@@ -70,7 +70,16 @@ const QByteArray page = "<html><head>\n"
                         "<img src=\"img/logo.png\">\n"
                         "</body></html>\n";
 
-enum class Moment { start, pickerOpen, captureRunning, captureFinished, captureFailed, runRunning, runFinished };
+enum class Moment {
+    start,
+    pickerOpen,
+    captureRunning,
+    captureFinished,
+    captureFailed,
+    runRunning,
+    runFinished,
+    pickerCancelledAfterACapture
+};
 
 } // namespace
 
@@ -226,6 +235,8 @@ private slots:
         QTest::newRow("capture failed") << int(Moment::captureFailed) << "label" << empty << "none";
         QTest::newRow("run running") << int(Moment::runRunning) << "label" << pending << "spinner";
         QTest::newRow("run finished") << int(Moment::runFinished) << "label" << final << "icon";
+        QTest::newRow("picker cancelled after a capture")
+            << int(Moment::pickerCancelledAfterACapture) << "label" << empty << "none";
     }
 
     void screenAtEachMoment()
@@ -266,6 +277,16 @@ private slots:
             if (Moment(moment) == Moment::runFinished) QVERIFY(completed.wait(10000));
             else waitForRequest("/js/app.js");
             break;
+        case Moment::pickerCancelledAfterACapture: {
+            capture("/page.html");
+            QCOMPARE(floatingLook(), QStringLiteral("icon"));
+            m_picker->setAnswer(std::nullopt);
+            QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+            // The cancel is taken once the chosen folder is gone.
+            QVERIFY(QTest::qWaitFor([&] { return m_picker->questions() == 2 && !state().saveDirectory(); }, 10000));
+            QCOMPARE(finished.size(), 1);
+            break;
+        }
         }
 
         QCOMPARE(buttonLook(), button);

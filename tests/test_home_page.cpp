@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/headers/headers_text.h"
+#include "ui/screens/home/asset_list_view.h"
 #include "ui/screens/home/asset_row_delegate.h"
 #include "ui/screens/home/auto_shrink_text.h"
 #include "ui/screens/home/content_list.h"
@@ -69,6 +71,14 @@ const QByteArray page = "<html><head>\n"
                         "</head><body>\n"
                         "<img src=\"img/logo.png\">\n"
                         "</body></html>\n";
+
+// A page of this many images, one per line.
+QByteArray pageOfImages(int count)
+{
+    QByteArray html = "<html><body>\n";
+    for (int image = 0; image < count; ++image) html += "<img src=\"img/picture" + QByteArray::number(image) + ".png\">\n";
+    return html + "</body></html>\n";
+}
 
 enum class Moment {
     start,
@@ -203,6 +213,8 @@ private slots:
             reply.delayMs = 700;
             return reply;
         });
+        m_server.route("/five.html", TestHttpServer::html(pageOfImages(5)));
+        m_server.route("/forty.html", TestHttpServer::html(pageOfImages(40)));
         m_server.route("/missing.html", TestHttpServer::html("gone", 404, "Not Found"));
         m_server.route("/img/logo.png", TestHttpServer::withType("image/png", "png"));
         m_server.route("/js/app.js", [](const TestHttpRequest &) {
@@ -462,6 +474,64 @@ private slots:
         QVERIFY(completed.wait(10000));
         // The page answers the signal before the spy does: a bar would stand by now.
         QVERIFY(m_window->findChildren<NotificationBar *>().isEmpty());
+    }
+
+    void aNewListingShowsItsFirstRow()
+    {
+        makeWindow(m_picker);
+        capture("/forty.html");
+        AssetListView *view = m_page->contentList()->view();
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+        bar->setValue(bar->maximum());
+        QVERIFY(view->indexAt(QPoint(0, 0)).row() > 0);
+
+        // New statuses for the same listing keep the place.
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        QVERIFY(completed.wait(10000));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // A new listing, even of the same page, starts at its first row.
+        capture("/forty.html");
+        QCOMPARE(listLook().size(), 40);
+        QCOMPARE(bar->value(), 0);
+        QTRY_COMPARE(view->indexAt(QPoint(0, 0)).row(), 0);
+    }
+
+    void lastRowScrollsClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("rows");
+        // Just more rows than the list holds, and many more.
+        QTest::newRow("five") << "/five.html" << 5;
+        QTest::newRow("forty") << "/forty.html" << 40;
+    }
+
+    void lastRowScrollsClearOfTheFloatingButton()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, rows);
+        makeWindow(m_picker);
+        capture(path);
+        QCOMPARE(listLook().size(), rows);
+        AssetListView *view = m_page->contentList()->view();
+        QVERIFY(m_page->floatingButton()->isVisible());
+        view->scrollToBottom();
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+
+        const QRect lastRow = view->visualRect(view->model()->index(rows - 1, 0));
+        QVERIFY(view->viewport()->rect().contains(lastRow));
+        const QRect onPage(view->viewport()->mapTo(m_page, lastRow.topLeft()), lastRow.size());
+        const QRect button = m_page->floatingButton()->geometry();
+        QVERIFY2(onPage.bottom() < button.top(),
+                 qPrintable(QStringLiteral("last row ends at %1, the button starts at %2")
+                                .arg(onPage.bottom()).arg(button.top())));
+
+        // The first row is still at the top before scrolling.
+        bar->setValue(0);
+        QCOMPARE(view->indexAt(QPoint(0, 0)).row(), 0);
     }
 
     void enterInTheFieldStartsTheCapture()

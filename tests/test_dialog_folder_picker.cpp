@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +121,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window, 2000);
         QVERIFY(window.windowHandle()->isActive());
         QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    // Over the window it asks for, centred, and whole on the screen.
+    void dialogIsCentredOverTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("position"); // of the window, from the work area's top-left
+        QTest::newRow("window at the top-left") << QPoint(0, 0);
+        QTest::newRow("window further in") << QPoint(120, 100);
+        QTest::newRow("window partly off the work area") << QPoint(400, 350);
+    }
+
+    void dialogIsCentredOverTheWindow()
+    {
+        QFETCH(QPoint, position);
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        const QRect available = window.screen()->availableGeometry();
+        window.setFixedSize(QSize(639, 500).boundedTo(available.size()));
+        window.move(available.topLeft() + position);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DialogFolderPicker picker(&window);
+        QRect shown;
+        answerDialog([&](QFileDialog *dialog) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            // With its frame, where the window system draws one.
+            shown = dialog->frameGeometry();
+            dialog->reject();
+        });
+        QVERIFY(!awaitTask(picker.pickFolder()).has_value());
+        QVERIFY(!shown.isEmpty());
+        const QString where = QStringLiteral("dialog %1,%2 %3x%4; window %5,%6 %7x%8; work area %9x%10")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                  .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+                                  .arg(available.width()).arg(available.height());
+        QVERIFY2(available.contains(shown), qPrintable(where));
+        // Centred where the work area leaves room for it.
+        const QRect over = window.frameGeometry();
+        const QRect expected = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, shown.size(), over);
+        if (available.contains(expected)) {
+            QVERIFY2(qAbs(shown.center().x() - over.center().x()) <= 1 && qAbs(shown.center().y() - over.center().y()) <= 1,
+                     qPrintable(where));
+        }
     }
 
     void cancelIsNothing()

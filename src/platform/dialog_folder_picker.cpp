@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -34,6 +36,22 @@ void centreOver(QWidget *dialog, const QWidget *window)
     if (placed.topLeft() != dialog->frameGeometry().topLeft()) dialog->move(placed.topLeft());
 }
 
+// Makes the window active again with the keys on the control that had them.
+void giveKeysBack(QWidget *window, QWidget *focused)
+{
+    if (!window->isVisible()) return;
+    // A popup of the dialog's (its completion list) left open holds the
+    // keys, and no window can take them while it is there.
+    for (int open = 0; open < 8; ++open) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup || window->isAncestorOf(popup)) break;
+        popup->close();
+    }
+    window->raise();
+    window->activateWindow();
+    if (focused && focused->window() == window && focused->isVisible()) focused->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 } // namespace
 
 DialogFolderPicker::DialogFolderPicker(QWidget *parent)
@@ -49,6 +67,7 @@ QCoro::Task<std::optional<std::string>> DialogFolderPicker::pickFolder()
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     QWidget *window = m_parent ? m_parent->window() : nullptr;
+    QPointer<QWidget> focused = QApplication::focusWidget();
     if (window && window->isVisible()) {
         dialog->ensurePolished();
         if (QLayout *layout = dialog->layout()) layout->activate();
@@ -61,13 +80,18 @@ QCoro::Task<std::optional<std::string>> DialogFolderPicker::pickFolder()
     }
     const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     // Whatever the answer, the keys go back to the window the dialog was
-    // over: some window managers (openbox) leave no window active once the
-    // dialog is gone, and Tab then reaches nothing until the window is
-    // minimized and restored.
-    if (m_parent && m_parent->window()->isVisible()) {
-        window = m_parent->window();
-        window->raise();
-        window->activateWindow();
+    // over and to the control that had them: some window managers (openbox)
+    // leave no window active once the dialog is gone, and Tab then reaches
+    // nothing until the window is minimized and restored. An answer given
+    // from the dialog's completion list comes while that list is still
+    // open; once closed, what the window system does about it may reach the
+    // window later: the keys are given back once more from the event loop.
+    if (m_parent) {
+        QPointer<QWidget> over = m_parent->window();
+        giveKeysBack(over, focused);
+        QTimer::singleShot(0, over, [over, focused] {
+            if (over) giveKeysBack(over, focused);
+        });
     }
     if (!dialog) co_return std::nullopt;
 

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -532,6 +533,40 @@ private slots:
         // The first row is still at the top before scrolling.
         bar->setValue(0);
         QCOMPARE(view->indexAt(QPoint(0, 0)).row(), 0);
+    }
+
+    // Once Tab has left the list, no row of it reads as focused; back in
+    // the list, the row it left is current again.
+    void listRowIsFocusedOnlyWhileTheListIs()
+    {
+        makeWindow(m_picker);
+        activate();
+        capture("/five.html");
+        AssetListView *view = m_page->contentList()->view();
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Down);
+        const int row = view->currentIndex().row();
+        QVERIFY(row >= 0);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        auto focusedRows = [&] {
+            QList<int> rows;
+            for (int child = 0; child < list->childCount(); ++child)
+                if (list->child(child) && list->child(child)->state().focused) rows << child;
+            return rows;
+        };
+        QCOMPARE(focusedRows().size(), 1);
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTRY_VERIFY(!view->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_page->floatingButton()));
+        QCOMPARE(focusedRows(), QList<int>());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex().row(), row);
+        QCOMPARE(focusedRows().size(), 1);
     }
 
     void enterInTheFieldStartsTheCapture()

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 
 AssetListView::AssetListView(QWidget *parent)
@@ -29,4 +32,29 @@ void AssetListView::updateGeometries()
     const int maximum = std::max(0, contentsSize().height() + m_bottomMargin - viewport()->height());
     if (maximum != bar->maximum()) bar->setRange(0, maximum);
     if (value != bar->value()) bar->setValue(std::min(value, maximum));
+}
+
+void AssetListView::focusInEvent(QFocusEvent *event)
+{
+    if (m_rowBeforeFocusLeft.isValid() && !currentIndex().isValid() && selectionModel())
+        selectionModel()->setCurrentIndex(m_rowBeforeFocusLeft, QItemSelectionModel::NoUpdate);
+    m_rowBeforeFocusLeft = QPersistentModelIndex();
+    QListView::focusInEvent(event);
+}
+
+void AssetListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    // A popup taking the keys for a moment leaves the row current.
+    if (event->reason() == Qt::PopupFocusReason || !selectionModel()) return;
+    m_rowBeforeFocusLeft = currentIndex();
+    selectionModel()->clearCurrentIndex();
+    // Readers that keep what they were told hear that the row lost it.
+    if (m_rowBeforeFocusLeft.isValid() && QAccessible::isActive()) {
+        QAccessible::State focused;
+        focused.focused = true;
+        QAccessibleStateChangeEvent changed(this, focused);
+        changed.setChild(m_rowBeforeFocusLeft.row());
+        QAccessible::updateAccessibility(&changed);
+    }
 }

@@ -216,6 +216,7 @@ private slots:
         });
         m_server.route("/five.html", TestHttpServer::html(pageOfImages(5)));
         m_server.route("/forty.html", TestHttpServer::html(pageOfImages(40)));
+        m_server.route("/many.html", TestHttpServer::html(pageOfImages(1000)));
         m_server.route("/missing.html", TestHttpServer::html("gone", 404, "Not Found"));
         m_server.route("/img/logo.png", TestHttpServer::withType("image/png", "png"));
         m_server.route("/js/app.js", [](const TestHttpRequest &) {
@@ -504,9 +505,11 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("rows");
-        // Just more rows than the list holds, and many more.
+        // Just more rows than the list holds, many more, and more than one
+        // batch of the list's layout.
         QTest::newRow("five") << "/five.html" << 5;
         QTest::newRow("forty") << "/forty.html" << 40;
+        QTest::newRow("thousand") << "/many.html" << 1000;
     }
 
     void lastRowScrollsClearOfTheFloatingButton()
@@ -529,6 +532,8 @@ private slots:
         QVERIFY2(onPage.bottom() < button.top(),
                  qPrintable(QStringLiteral("last row ends at %1, the button starts at %2")
                                 .arg(onPage.bottom()).arg(button.top())));
+        // Clear of it by the margin, and no more.
+        QCOMPARE(view->viewport()->height() - 1 - lastRow.bottom(), view->bottomMargin());
 
         // The first row is still at the top before scrolling.
         bar->setValue(0);

@@ -38,17 +38,25 @@ HostWindow *start()
 
 void windowReady(QWidget *window)
 {
-    window->setMinimumSize(windowSize);
-    window->resize(windowSize);
-    window->setMaximumSize(windowSize);
-    window->setMinimumSize(windowSize);
-
     QScreen *screen = window->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? windowSizeIn(screen->availableGeometry()) : windowSize;
+
+    window->setMinimumSize(size);
+    window->resize(size);
+    window->setMaximumSize(size);
+    window->setMinimumSize(size);
+
     // move() places the frame; a frameless window's frame is the window.
     if (screen) window->move(windowPosition(window->frameGeometry().size(), screen->availableGeometry()));
 
     window->show();
+}
+
+QSize windowSizeIn(const QRect &available)
+{
+    if (available.isEmpty()) return windowSize;
+    return windowSize.boundedTo(available.size());
 }
 
 QPoint windowPosition(QSize frameSize, const QRect &available)

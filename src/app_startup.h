@@ -19,9 +19,14 @@ inline constexpr QSize windowSize{639, 500};
 // still hidden: it shows itself once ready.
 HostWindow *start();
 
-// The window-ready step: fixes the size, places the window on its
-// screen's work area (see windowPosition) and shows it.
+// The window-ready step: fixes the size (see windowSizeIn), places the
+// window on its screen's work area (see windowPosition) and shows it.
 void windowReady(QWidget *window);
+
+// The window's fixed size in a work area, in logical pixels: windowSize
+// where that fits; on a smaller area the largest size that fits, width and
+// height each bounded by the area's, so that no control is out of reach.
+QSize windowSizeIn(const QRect &available);
 
 // Where a window whose frame has the given size goes in a work area, both
 // in logical pixels: centred when it fits; at the area's top-left when it

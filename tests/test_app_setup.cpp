@@ -53,6 +53,8 @@ private slots:
     void startupLetsEnterPressButtons();
     void windowPlacement_data();
     void windowPlacement();
+    void windowSizeFitsTheWorkArea_data();
+    void windowSizeFitsTheWorkArea();
 };
 
 void TestAppSetup::englishAndLeftToRightWhateverTheSystemLocale()
@@ -301,6 +303,36 @@ void TestAppSetup::windowPlacement()
     QFETCH(QRect, available);
     QFETCH(QPoint, expected);
     QCOMPARE(AppStartup::windowPosition(AppStartup::windowSize, available), expected);
+}
+
+void TestAppSetup::windowSizeFitsTheWorkArea_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QPoint>("position");
+    // Wherever 639 × 500 fits it is the size; on a smaller work area each
+    // side is bounded by the area's, and the window then fills that side.
+    QTest::newRow("larger") << QRect(0, 0, 1280, 1024) << QSize(639, 500) << QPoint(321, 262);
+    QTest::newRow("equal") << QRect(0, 0, 639, 500) << QSize(639, 500) << QPoint(0, 0);
+    QTest::newRow("twice the scale on 1280 x 800") << QRect(0, 0, 640, 400) << QSize(639, 400) << QPoint(1, 0);
+    QTest::newRow("narrower") << QRect(0, 0, 600, 1024) << QSize(600, 500) << QPoint(0, 262);
+    QTest::newRow("shorter") << QRect(0, 0, 1280, 480) << QSize(639, 480) << QPoint(321, 0);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 320, 240) << QSize(320, 240) << QPoint(0, 0);
+    QTest::newRow("shorter, away from 0,0") << QRect(1280, 24, 1920, 400) << QSize(639, 400) << QPoint(1921, 24);
+    QTest::newRow("no work area") << QRect() << QSize(639, 500) << QPoint(0, 0);
+}
+
+void TestAppSetup::windowSizeFitsTheWorkArea()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, expected);
+    QFETCH(QPoint, position);
+    const QSize size = AppStartup::windowSizeIn(available);
+    QCOMPARE(size, expected);
+    if (available.isEmpty()) return;
+    const QPoint topLeft = AppStartup::windowPosition(size, available);
+    QCOMPARE(topLeft, position);
+    QVERIFY(available.contains(QRect(topLeft, size)));
 }
 
 QTEST_MAIN(TestAppSetup)

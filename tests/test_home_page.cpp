@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/headers/headers_text.h"
+#include "ui/screens/home/asset_list_view.h"
 #include "ui/screens/home/asset_row_delegate.h"
 #include "ui/screens/home/auto_shrink_text.h"
 #include "ui/screens/home/content_list.h"
@@ -70,7 +73,24 @@ const QByteArray page = "<html><head>\n"
                         "<img src=\"img/logo.png\">\n"
                         "</body></html>\n";
 
-enum class Moment { start, pickerOpen, captureRunning, captureFinished, captureFailed, runRunning, runFinished };
+// A page of this many images, one per line.
+QByteArray pageOfImages(int count)
+{
+    QByteArray html = "<html><body>\n";
+    for (int image = 0; image < count; ++image) html += "<img src=\"img/picture" + QByteArray::number(image) + ".png\">\n";
+    return html + "</body></html>\n";
+}
+
+enum class Moment {
+    start,
+    pickerOpen,
+    captureRunning,
+    captureFinished,
+    captureFailed,
+    runRunning,
+    runFinished,
+    pickerCancelledAfterACapture
+};
 
 } // namespace
 
@@ -194,6 +214,9 @@ private slots:
             reply.delayMs = 700;
             return reply;
         });
+        m_server.route("/five.html", TestHttpServer::html(pageOfImages(5)));
+        m_server.route("/forty.html", TestHttpServer::html(pageOfImages(40)));
+        m_server.route("/many.html", TestHttpServer::html(pageOfImages(1000)));
         m_server.route("/missing.html", TestHttpServer::html("gone", 404, "Not Found"));
         m_server.route("/img/logo.png", TestHttpServer::withType("image/png", "png"));
         m_server.route("/js/app.js", [](const TestHttpRequest &) {
@@ -226,6 +249,8 @@ private slots:
         QTest::newRow("capture failed") << int(Moment::captureFailed) << "label" << empty << "none";
         QTest::newRow("run running") << int(Moment::runRunning) << "label" << pending << "spinner";
         QTest::newRow("run finished") << int(Moment::runFinished) << "label" << final << "icon";
+        QTest::newRow("picker cancelled after a capture")
+            << int(Moment::pickerCancelledAfterACapture) << "label" << empty << "none";
     }
 
     void screenAtEachMoment()
@@ -266,6 +291,16 @@ private slots:
             if (Moment(moment) == Moment::runFinished) QVERIFY(completed.wait(10000));
             else waitForRequest("/js/app.js");
             break;
+        case Moment::pickerCancelledAfterACapture: {
+            capture("/page.html");
+            QCOMPARE(floatingLook(), QStringLiteral("icon"));
+            m_picker->setAnswer(std::nullopt);
+            QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+            // The cancel is taken once the chosen folder is gone.
+            QVERIFY(QTest::qWaitFor([&] { return m_picker->questions() == 2 && !state().saveDirectory(); }, 10000));
+            QCOMPARE(finished.size(), 1);
+            break;
+        }
         }
 
         QCOMPARE(buttonLook(), button);
@@ -441,6 +476,102 @@ private slots:
         QVERIFY(completed.wait(10000));
         // The page answers the signal before the spy does: a bar would stand by now.
         QVERIFY(m_window->findChildren<NotificationBar *>().isEmpty());
+    }
+
+    void aNewListingShowsItsFirstRow()
+    {
+        makeWindow(m_picker);
+        capture("/forty.html");
+        AssetListView *view = m_page->contentList()->view();
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+        bar->setValue(bar->maximum());
+        QVERIFY(view->indexAt(QPoint(0, 0)).row() > 0);
+
+        // New statuses for the same listing keep the place.
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_page->floatingButton(), Qt::LeftButton);
+        QVERIFY(completed.wait(10000));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // A new listing, even of the same page, starts at its first row.
+        capture("/forty.html");
+        QCOMPARE(listLook().size(), 40);
+        QCOMPARE(bar->value(), 0);
+        QTRY_COMPARE(view->indexAt(QPoint(0, 0)).row(), 0);
+    }
+
+    void lastRowScrollsClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("rows");
+        // Just more rows than the list holds, many more, and more than one
+        // batch of the list's layout.
+        QTest::newRow("five") << "/five.html" << 5;
+        QTest::newRow("forty") << "/forty.html" << 40;
+        QTest::newRow("thousand") << "/many.html" << 1000;
+    }
+
+    void lastRowScrollsClearOfTheFloatingButton()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, rows);
+        makeWindow(m_picker);
+        capture(path);
+        QCOMPARE(listLook().size(), rows);
+        AssetListView *view = m_page->contentList()->view();
+        QVERIFY(m_page->floatingButton()->isVisible());
+        view->scrollToBottom();
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+
+        const QRect lastRow = view->visualRect(view->model()->index(rows - 1, 0));
+        QVERIFY(view->viewport()->rect().contains(lastRow));
+        const QRect onPage(view->viewport()->mapTo(m_page, lastRow.topLeft()), lastRow.size());
+        const QRect button = m_page->floatingButton()->geometry();
+        QVERIFY2(onPage.bottom() < button.top(),
+                 qPrintable(QStringLiteral("last row ends at %1, the button starts at %2")
+                                .arg(onPage.bottom()).arg(button.top())));
+        // Clear of it by the margin, and no more.
+        QCOMPARE(view->viewport()->height() - 1 - lastRow.bottom(), view->bottomMargin());
+
+        // The first row is still at the top before scrolling.
+        bar->setValue(0);
+        QCOMPARE(view->indexAt(QPoint(0, 0)).row(), 0);
+    }
+
+    // Once Tab has left the list, no row of it reads as focused; back in
+    // the list, the row it left is current again.
+    void listRowIsFocusedOnlyWhileTheListIs()
+    {
+        makeWindow(m_picker);
+        activate();
+        capture("/five.html");
+        AssetListView *view = m_page->contentList()->view();
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Down);
+        const int row = view->currentIndex().row();
+        QVERIFY(row >= 0);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        auto focusedRows = [&] {
+            QList<int> rows;
+            for (int child = 0; child < list->childCount(); ++child)
+                if (list->child(child) && list->child(child)->state().focused) rows << child;
+            return rows;
+        };
+        QCOMPARE(focusedRows().size(), 1);
+
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTRY_VERIFY(!view->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_page->floatingButton()));
+        QCOMPARE(focusedRows(), QList<int>());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->currentIndex().row(), row);
+        QCOMPARE(focusedRows().size(), 1);
     }
 
     void enterInTheFieldStartsTheCapture()

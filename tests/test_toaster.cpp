@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QWindow>
 #include <QtMath>
 
+#include "utils/modals/app_modals/clamped_label.h"
 #include "utils/modals/app_modals/notification_bar.h"
 #include "utils/modals/app_modals/pulsing_icon.h"
 #include "utils/modals/app_modals/toaster.h"
@@ -224,6 +226,57 @@ private slots:
             QCOMPARE(bar->icon()->color(), QColor::fromRgba(0xFF81C784));
             QVERIFY(bar->icon()->geometry().right() < labels.first()->geometry().left());
         }
+    }
+
+    // A failure reason of any length keeps the Error bar to two lines, the
+    // second cut with an ellipsis; assistive technology reads all of it.
+    void longMessageIsCutAfterTwoLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("elided");
+        QString words;
+        for (int word = 0; word < 40; ++word) words += QStringLiteral("reason%1 ").arg(word);
+        QTest::newRow("one line") << "Please enter a valid URL" << 1 << false;
+        QTest::newRow("many words") << words.trimmed() << 2 << true;
+        QTest::newRow("one long word")
+            << "https://127.0.0.1/" + QString(300, QLatin1Char('a')) + " could not be reached" << 2 << true;
+        QTest::newRow("line feeds") << "first\nsecond\nthird\nfourth" << 1 << false;
+    }
+
+    void longMessageIsCutAfterTwoLines()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        QFETCH(bool, elided);
+        Toaster::showStaticModal(m_field, message);
+        NotificationBar *bar = newestBar();
+        QVERIFY(bar);
+        QVERIFY(QTest::qWaitFor([&] { return bar->phase() == Phase::shown; }, settleTimeout));
+        auto *label = bar->findChild<ClampedLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->fullText(), message);
+        QCOMPARE(label->shownLineCount(), lines);
+        QCOMPARE(label->isElided(), elided);
+        if (elided) QVERIFY(label->text().endsWith(QChar(0x2026)));
+
+        // Each line fits the label, and the label fits the bar.
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        QVERIFY(label->height() >= lines * metrics.lineSpacing());
+        QVERIFY(bar->rect().contains(label->geometry()));
+        const int titleAndTwoLines = 2 * NotificationBar::verticalPadding + 2 * metrics.lineSpacing()
+                                     + QFontMetrics(bar->findChildren<QLabel *>().first()->font()).lineSpacing() + 4;
+        QVERIFY2(bar->height() <= titleAndTwoLines,
+                 qPrintable(QStringLiteral("%1 > %2").arg(bar->height()).arg(titleAndTwoLines)));
+        QCOMPARE(restingGeometry(bar), bar->geometry());
+
+        // Whole, for assistive technology: the bar and its message.
+        QCOMPARE(bar->accessibleName(), QStringLiteral("Error\n") + message);
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), message);
     }
 
     void barLeavesTheWindowUsable()

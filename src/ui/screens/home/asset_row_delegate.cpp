@@ -21,15 +21,6 @@ constexpr qreal chipGap = ExtendPadding::marginsLRTB.top();
 constexpr qreal chipPaddingH = 8;
 constexpr qreal chipPaddingV = 2;
 constexpr qreal minRowHeight = 56;
-// Room under the last row for the floating button (56 + 16 from the edge),
-// so the end of the list can be scrolled clear of it.
-constexpr qreal floatingButtonClearance = 72;
-
-qreal clearanceBelow(const QModelIndex &index)
-{
-    return index.row() == index.model()->rowCount() - 1 ? floatingButtonClearance : 0;
-}
-
 QFont titleFont()
 {
     return AppTheme::font(14, QFont::Bold);
@@ -99,12 +90,12 @@ AutoShrinkText::Fit AssetRowDelegate::titleFit(const QModelIndex &index) const
 QSize AssetRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const qreal width = m_view->viewport()->width();
-    return {int(width), int(std::ceil(geometry(index, width).height + clearanceBelow(index)))};
+    return {int(width), int(std::ceil(geometry(index, width).height))};
 }
 
 void AssetRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -clearanceBelow(index));
+    const QRectF row(option.rect);
     const Geometry g = geometry(index, row.width());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -2,9 +2,9 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QListView>
 #include <QScrollBar>
 
+#include "ui/screens/home/asset_list_view.h"
 #include "ui/screens/home/asset_row_delegate.h"
 #include "ui/screens/home/content_list_model.h"
 #include "ui/theme/app_theme.h"
@@ -12,7 +12,7 @@
 ContentList::ContentList(QWidget *parent)
     : QStackedWidget(parent)
     , m_emptyText(new QLabel(tr("There are no assets to download"), this))
-    , m_view(new QListView(this))
+    , m_view(new AssetListView(this))
     , m_model(new ContentListModel(this))
     , m_delegate(new AssetRowDelegate(m_view))
 {
@@ -64,7 +64,7 @@ void ContentList::showEntries(std::vector<ContentMap::Entry> entries)
         before.reserve(m_model->entries().size());
         for (const ContentMap::Entry &entry : m_model->entries()) before.push_back(entry.status);
     }
-    m_model->setEntries(std::move(entries));
+    if (m_model->setEntries(std::move(entries))) m_view->scrollToTop();
     setCurrentWidget(empty ? static_cast<QWidget *>(m_emptyText) : m_view);
     if (!before.empty()) announceChangedRows(before);
 }

@@ -6,10 +6,10 @@
 
 #include "ui/screens/home/content_map.h"
 
+class AssetListView;
 class AssetRowDelegate;
 class ContentListModel;
 class QLabel;
-class QListView;
 
 // The asset list: the empty text when there is nothing, else one row per
 // entry, built as the rows scroll into view.
@@ -19,7 +19,8 @@ class ContentList : public QStackedWidget {
 public:
     explicit ContentList(QWidget *parent = nullptr);
 
-    // Shows these entries until the next call.
+    // Shows these entries until the next call. A new listing (other
+    // entries, not just other statuses) is shown from its first row.
     void showEntries(std::vector<ContentMap::Entry> entries);
 
     // What assistive technology reads as the list's name for these entries:
@@ -29,7 +30,7 @@ public:
 
     bool showsEmptyText() const;
     QLabel *emptyText() const { return m_emptyText; }
-    QListView *view() const { return m_view; }
+    AssetListView *view() const { return m_view; }
     ContentListModel *model() const { return m_model; }
     AssetRowDelegate *delegate() const { return m_delegate; }
 
@@ -38,7 +39,7 @@ private:
     void announceChangedRows(const std::vector<ContentStatus> &before);
 
     QLabel *m_emptyText;
-    QListView *m_view;
+    AssetListView *m_view;
     ContentListModel *m_model;
     AssetRowDelegate *m_delegate;
 };

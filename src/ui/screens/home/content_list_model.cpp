@@ -12,16 +12,17 @@ bool sameKeys(const std::vector<ContentMap::Entry> &a, const std::vector<Content
 
 } // namespace
 
-void ContentListModel::setEntries(std::vector<ContentMap::Entry> entries)
+bool ContentListModel::setEntries(std::vector<ContentMap::Entry> entries)
 {
     if (sameKeys(entries, m_entries)) {
         m_entries = std::move(entries);
         if (!m_entries.empty()) emit dataChanged(index(0), index(int(m_entries.size()) - 1));
-        return;
+        return false;
     }
     beginResetModel();
     m_entries = std::move(entries);
     endResetModel();
+    return true;
 }
 
 int ContentListModel::rowCount(const QModelIndex &parent) const

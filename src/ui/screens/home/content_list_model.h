@@ -23,8 +23,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the rows. The same keys in the same order only refresh the
-    // statuses, which keeps the scroll position and selection.
-    void setEntries(std::vector<ContentMap::Entry> entries);
+    // statuses, which keeps the scroll position and selection. True when
+    // the rows are a new listing.
+    bool setEntries(std::vector<ContentMap::Entry> entries);
     const std::vector<ContentMap::Entry> &entries() const { return m_entries; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

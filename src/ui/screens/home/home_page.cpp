@@ -8,6 +8,7 @@
 #include "platform/dialog_folder_picker.h"
 #include "ui/screens/headers/headers_text.h"
 #include "ui/screens/headers/modal_overlay.h"
+#include "ui/screens/home/asset_list_view.h"
 #include "ui/screens/home/content_list.h"
 #include "ui/screens/home/download_button.h"
 #include "ui/screens/home/floating_download_button.h"
@@ -55,6 +56,8 @@ HomePage::HomePage(std::shared_ptr<FolderPicker> folderPicker, QWidget *parent)
 
     m_downloadButton = new DownloadButton;
     m_contentList = new ContentList;
+    // The last row can scroll clear of the floating button.
+    m_contentList->view()->setBottomMargin(FloatingDownloadButton::diameter + 2 * floatingMargin);
 
     columnLayout->addSpacing(gap);
     columnLayout->addLayout(addressRow);

@@ -68,7 +68,12 @@ QCoro::Task<> HomePageState::getContent()
 void HomePageState::captureInto(std::optional<std::string> chosen, const Hold &hold)
 {
     m_saveDirectory = std::move(chosen);
-    if (!m_saveDirectory) return;
+    if (!m_saveDirectory) {
+        // The listing was emptied as the question was asked: the rows drawn
+        // before, and the floating button over them, go with it.
+        emit rebuildRequested();
+        return;
+    }
     setLoading(true);
     const auto cancellation = Cancellation::make();
     m_captureCancellation = cancellation;

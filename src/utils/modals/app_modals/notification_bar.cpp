@@ -13,6 +13,7 @@
 #include "platform/accessible_registration.h"
 #include "ui/theme/app_theme.h"
 #include "utils/modals/app_modals/accessible_notification_bar.h"
+#include "utils/modals/app_modals/clamped_label.h"
 #include "utils/modals/app_modals/pulsing_icon.h"
 
 namespace {
@@ -22,23 +23,38 @@ constexpr int titlePixelSize = 16;
 constexpr int messagePixelSize = 14;
 constexpr int iconSpacing = 12;
 constexpr int lineSpacing = 2;
+// A long message (a failure reason) is cut after this many lines; the bar
+// reads it whole to assistive technology.
+constexpr int messageMaxLines = 2;
 // A release faster than this toward the edge dismisses even a short drag.
 constexpr qreal flickVelocity = 700.0;
 constexpr qreal flickMinimumDistance = 8.0;
 // Velocity is only trusted when the pointer was still moving this recently.
 constexpr quint64 velocityWindow = 100;
 
-QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent)
+void styleText(QLabel *label, int pixelSize, bool bold)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFocusPolicy(Qt::NoFocus);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFont(AppTheme::font(pixelSize, bold ? QFont::Bold : QFont::Normal));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
+}
+
+QLabel *titleLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    styleText(label, titlePixelSize, true);
+    return label;
+}
+
+QLabel *messageLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new ClampedLabel(text, messageMaxLines, parent);
+    styleText(label, messagePixelSize, false);
     return label;
 }
 
@@ -105,8 +121,8 @@ void NotificationBar::buildContent()
     auto *text = new QVBoxLayout;
     text->setSpacing(lineSpacing);
     if (!m_content.title.isEmpty())
-        text->addWidget(textLabel(m_content.title, titlePixelSize, true, this));
-    text->addWidget(textLabel(m_content.message, messagePixelSize, false, this));
+        text->addWidget(titleLabel(m_content.title, this));
+    text->addWidget(messageLabel(m_content.message, this));
     row->addLayout(text, 1);
 }
 

@@ -521,8 +521,10 @@ private slots:
         QCOMPARE(listLook().size(), rows);
         AssetListView *view = m_page->contentList()->view();
         QVERIFY(m_page->floatingButton()->isVisible());
-        view->scrollToBottom();
+        // A long list is laid out in batches: wait for the whole of it.
         QScrollBar *bar = view->verticalScrollBar();
+        const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+        QTRY_COMPARE(bar->maximum(), rows * rowHeight + view->bottomMargin() - view->viewport()->height());
         bar->setValue(bar->maximum());
 
         const QRect lastRow = view->visualRect(view->model()->index(rows - 1, 0));

@@ -176,7 +176,8 @@ private slots:
         QVERIFY(!capture("/page.html")); // no capture ended
         QVERIFY(m_state->contentMap.value().empty());
         QVERIFY(!m_state->saveDirectory());
-        QCOMPARE(rebuilds.count(), 0);
+        // Only the screen is rebuilt: the rows of the emptied listing go.
+        QCOMPARE(rebuilds.count(), 1);
         QVERIFY(log.lines().empty());
         QVERIFY(m_server.requests().isEmpty());
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // The kind of an asset. The declaration order is the index the list row
 // picks its icon by.
-enum class MediaType { image, audio, video, other };
+enum class MediaType : std::uint8_t { image, audio, video, other };
 
 std::string_view mediaTypeName(MediaType type);
 

@@ -12,25 +12,6 @@ unsigned char at(std::string_view text, size_t index)
     return static_cast<unsigned char>(text[index]);
 }
 
-// Number of bytes from index that form a valid prefix of a sequence
-// (at least 1), and whether that prefix is a whole sequence.
-size_t validPrefix(std::string_view text, size_t index, bool &complete)
-{
-    const Utf8::Lead lead = Utf8::leadOf(text[index]);
-    complete = lead.length == 1;
-    if (lead.length <= 1) return 1;
-    size_t taken = 1;
-    while (taken < lead.length && index + taken < text.size()) {
-        const unsigned char next = at(text, index + taken);
-        const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh
-                                     : Utf8::isContinuation(text[index + taken]);
-        if (!fits) break;
-        ++taken;
-    }
-    complete = taken == lead.length;
-    return taken;
-}
-
 size_t asciiRun(std::string_view text, size_t index)
 {
     // Eight bytes at a time while none of them has its high bit set.
@@ -72,13 +53,37 @@ std::string withReplacement(std::string_view text)
         out.append(text.substr(i, run));
         i += run;
         if (i >= text.size()) break;
-        bool complete = false;
-        const size_t taken = validPrefix(text, i, complete);
-        if (complete) out.append(text.substr(i, taken));
+        const size_t taken = fittingLength(text, i);
+        if (taken == leadOf(text[i]).length) out.append(text.substr(i, taken));
         else out.append(replacementCharacter);
         i += taken;
     }
     return out;
+}
+
+size_t fittingLength(std::string_view text, size_t index)
+{
+    const Lead lead = leadOf(text[index]);
+    size_t taken = 1;
+    while (taken < lead.length && index + taken < text.size()) {
+        const unsigned char next = at(text, index + taken);
+        const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : isContinuation(text[index + taken]);
+        if (!fits) break;
+        ++taken;
+    }
+    return taken;
+}
+
+size_t wholeCharactersLength(std::string_view text)
+{
+    // The last byte that is not a continuation byte starts the last sequence.
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const size_t start = text.size() - back;
+        if (isContinuation(text[start])) continue;
+        const size_t length = leadOf(text[start]).length;
+        return length > back && fittingLength(text, start) == back ? start : text.size();
+    }
+    return text.size();
 }
 
 size_t utf16Length(std::string_view text)

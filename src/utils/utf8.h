@@ -66,6 +66,18 @@ inline size_t sequenceLength(std::string_view text, size_t index)
 
 bool isValid(std::string_view text);
 
+// How many bytes from text[index] on fit the sequence that byte starts, the
+// byte itself included (at least 1): the whole sequence when it is well
+// formed, else its maximal ill-formed part, which ends at the first byte
+// that does not fit or at the end of the text.
+size_t fittingLength(std::string_view text, size_t index);
+
+// The length of the text without a sequence cut short at its end: the bytes
+// of a last sequence that fit so far but need more are left out. A text
+// ending on a whole character, or on a malformed byte that nothing after it
+// could mend, keeps its length.
+size_t wholeCharactersLength(std::string_view text);
+
 // Decodes with every malformed sequence replaced by U+FFFD, one replacement
 // for each maximal ill-formed subpart, as browsers decode pages.
 std::string withReplacement(std::string_view text);

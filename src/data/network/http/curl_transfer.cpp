@@ -9,6 +9,7 @@
 
 #include <QtGlobal>
 
+#include "data/network/http/body_sink.h"
 #include "data/network/http/curl_handle_pool.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
@@ -274,6 +275,10 @@ void CurlTransfer::chooseStore()
     } else if (!m_rules.fileTarget.empty() && m_rules.accepts && m_rules.accepts(static_cast<int>(statusCode()))) {
         m_file = std::make_unique<PartFile>(m_rules.fileTarget);
         m_store = Store::file;
+    } else if (m_rules.sink && m_rules.accepts && m_rules.accepts(static_cast<int>(statusCode()))) {
+        m_store = Store::sink;
+        m_memoryLimit = m_rules.memoryLimit;
+        m_rules.sink->begin(contentType());
     } else {
         m_store = Store::memory;
         // A refused answer is kept only in part: its body is only ever printed.
@@ -334,6 +339,14 @@ size_t CurlTransfer::receive(const char *data, size_t length)
         } catch (const std::exception &error) {
             m_stopText = error.what();
             return stopWith(TransferStop::fileFailed);
+        }
+        break;
+    case Store::sink:
+        if (length > m_memoryLimit - std::min(m_memoryLimit, m_bodySize)) return stopWith(TransferStop::bodyTooLarge);
+        try {
+            m_rules.sink->take(std::string_view(data, length));
+        } catch (const std::bad_alloc &) {
+            return stopWith(TransferStop::outOfMemory);
         }
         break;
     case Store::memory: {

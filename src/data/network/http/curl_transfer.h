@@ -15,17 +15,21 @@
 #include "data/network/http/http_limits.h"
 #include "platform/file_target.h"
 
+class BodySink;
 class CurlMulti;
 class PartFile;
 
 // What a transfer does with the body it receives, decided once the status of
 // the answer is known.
 struct BodyRules {
-    // Most bytes held in memory; one more ends the transfer (bodyTooLarge).
+    // Most bytes held in memory, or handed to the sink; one more ends the
+    // transfer (bodyTooLarge).
     std::size_t memoryLimit = 0;
     // When set, an accepted body is streamed into a part file for this target
     // instead of memory.
     FileTarget fileTarget;
+    // When set (and no file target is), an accepted body is handed to it.
+    std::shared_ptr<BodySink> sink;
     std::function<bool(int status)> accepts;
     // A refused body is kept in memory up to this many bytes, whatever the
     // request, and the transfer ends there (bodyCut).
@@ -140,7 +144,7 @@ private:
     // Completes it because the multi handle failed: `reason` tells why.
     void failWithMulti(CURLcode result, std::string reason);
 
-    enum class Store { undecided, memory, file, discard };
+    enum class Store { undecided, memory, file, sink, discard };
 
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static size_t onHeader(char *data, size_t size, size_t count, void *self);

@@ -271,6 +271,7 @@ BodyRules HttpClient::rulesFor(const HttpRequest &request) const
     BodyRules rules;
     rules.memoryLimit = m_limits.maxBodyBytes;
     rules.fileTarget = request.saveBodyTo;
+    rules.sink = request.bodySink;
     rules.accepts = request.acceptStatus;
     rules.refusedLimit = m_limits.maxRefusedBodyBytes;
     rules.skipRedirectBodies = request.followRedirects;

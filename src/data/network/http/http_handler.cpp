@@ -17,6 +17,15 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url, std:
     co_return std::move(page);
 }
 
+QCoro::Task<std::string> HttpHandler::streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
+                                                           std::shared_ptr<Cancellation> cancellation)
+{
+    Value current = headers;
+    HttpResponse response =
+        co_await getRequest(std::move(url), std::move(current), std::move(cancellation), std::move(sink));
+    co_return std::move(response.realAddress);
+}
+
 QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target,
                                             std::shared_ptr<Cancellation> cancellation)
 {

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/body_sink.h"
 #include "data/network/http/cancellation.h"
 #include "models/json_decoding.h"
 #include "models/value.h"
@@ -31,6 +32,12 @@ public:
     // Fetches the page with the current headers. Cancelling `cancellation`
     // stops the fetch at once; it then fails as cancelled.
     static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url,
+                                                         std::shared_ptr<Cancellation> cancellation = nullptr);
+
+    // Fetches the page with the current headers as getWebsiteContent does,
+    // handing its body to `sink` as it arrives instead of holding it.
+    // Completes with the address that finally answered.
+    static QCoro::Task<std::string> streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
                                                          std::shared_ptr<Cancellation> cancellation = nullptr);
 
     // Fetches an asset as bytes, without the user's headers, into the target

@@ -8,6 +8,7 @@
 #include "models/value.h"
 #include "platform/file_target.h"
 
+class BodySink;
 class Cancellation;
 
 // How the body of a response is handed over.
@@ -36,6 +37,9 @@ struct HttpRequest {
     // part file for this target, made in the target's open folder, and put
     // in the target's place before the response is handed over.
     FileTarget saveBodyTo;
+    // When set (and saveBodyTo is not), an accepted body is handed to it as
+    // it arrives and neither held nor decoded: the response carries no data.
+    std::shared_ptr<BodySink> bodySink;
     // When set, cancelling it ends the request's transfer at once and the
     // request fails as cancelled.
     std::shared_ptr<Cancellation> cancellation;

@@ -17,12 +17,14 @@ namespace {
 
 } // namespace
 
-QCoro::Task<HttpResponse> getRequest(std::string url, Value headers, std::shared_ptr<Cancellation> cancellation)
+QCoro::Task<HttpResponse> getRequest(std::string url, Value headers, std::shared_ptr<Cancellation> cancellation,
+                                     std::shared_ptr<BodySink> sink)
 {
     HttpRequest request;
     request.address = std::move(url);
     request.headers = std::move(headers);
     request.cancellation = std::move(cancellation);
+    request.bodySink = std::move(sink);
     co_return co_await HttpService::client().send(std::move(request));
 }
 

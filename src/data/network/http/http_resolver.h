@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/body_sink.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/http_response.h"
 #include "models/json_decoding.h"
@@ -14,9 +15,12 @@
 // The requests of the system and the checks on their responses.
 
 // One GET of the page through the shared client with the given headers;
-// cancelling `cancellation` (when given) stops it at once.
+// cancelling `cancellation` (when given) stops it at once. With a sink, an
+// accepted body is handed to it as it arrives, and the response carries no
+// data.
 QCoro::Task<HttpResponse> getRequest(std::string url, Value headers,
-                                     std::shared_ptr<Cancellation> cancellation = nullptr);
+                                     std::shared_ptr<Cancellation> cancellation = nullptr,
+                                     std::shared_ptr<BodySink> sink = nullptr);
 
 // What a page's response stands for: its text, or the JSON value that text
 // is when that is a string or a scalar (number, boolean, null). A JSON list or

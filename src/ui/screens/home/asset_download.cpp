@@ -19,7 +19,7 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
     std::string file;
     std::string reason;
     try {
-        const std::string &reference = *model->path();
+        const std::string_view reference = *model->path();
         if (reference.find('\0') != std::string::npos) {
             throw std::runtime_error("The reference \"" + DeveloperLog::escapeNul(reference)
                                      + "\" holds a NUL character");
@@ -38,7 +38,7 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
         }
         // Resolved as a browser resolves it, against the page that answered;
         // an address that cannot be fetched fails here, before any folder is made.
-        if (!page) throw std::runtime_error("No page address to fetch \"" + reference + "\" from");
+        if (!page) throw std::runtime_error("No page address to fetch \"" + std::string(reference) + "\" from");
         std::string address = page->resolve(reference).text();
         if (!rootFolder) throw std::runtime_error(rootFailure);
         // Checked before anything is made or fetched, and again in the

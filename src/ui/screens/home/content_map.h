@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "models/media_model.h"
@@ -23,16 +23,25 @@ public:
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
-    bool contains(const Key &key) const { return m_index.contains(key.get()); }
+    bool contains(const Key &key) const;
 
     // Adds the key at the end, or replaces its status where it stands.
     void set(const Key &key, ContentStatus status);
+    // Sets each of the keys in turn, as set() would: one pass for a whole
+    // listing.
+    void setAll(const std::vector<Key> &keys, ContentStatus status);
     void clear();
 
     // The keys in order, for walking the map while it may change.
     std::vector<Key> keys() const;
 
 private:
+    using IndexEntry = std::pair<const MediaModel *, size_t>; // a key and where its entry stands
+    // Where the key's entry is in the index, or where it would go.
+    std::vector<IndexEntry>::const_iterator find(const MediaModel *key) const;
+
     std::vector<Entry> m_entries;
-    std::unordered_map<const MediaModel *, size_t> m_index;
+    // Every entry by key, in the keys' order: a listing of millions of
+    // entries costs two words an entry to look up.
+    std::vector<IndexEntry> m_index;
 };

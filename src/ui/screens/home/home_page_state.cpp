@@ -83,8 +83,7 @@ void HomePageState::captureInto(std::optional<std::string> chosen, const Hold &h
 
 void HomePageState::applyCapture(const CaptureResult &result)
 {
-    ContentMap &map = contentMap.value();
-    for (const ContentMap::Key &model : result.listing) map.set(model, ContentStatus::pending);
+    contentMap.value().setAll(result.listing, ContentStatus::pending);
     m_pageAddress = result.pageAddress;
     setLoading(false);
     emit captureEnded(result);

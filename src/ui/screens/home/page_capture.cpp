@@ -10,7 +10,8 @@
 #include "models/json_decoding.h"
 #include "platform/developer_log.h"
 #include "platform/file_operations.h"
-#include "utils/page_scanner.h"
+#include "platform/part_file.h"
+#include "ui/screens/home/page_stream.h"
 
 namespace {
 
@@ -28,51 +29,32 @@ std::string reasonFor(const std::exception &error)
     return failure->summary();
 }
 
-// Every relative asset reference of the page, in order, each logged as it
-// is found. What was found before a failure stays in `listing`.
-void listAssets(std::string_view page, std::vector<std::shared_ptr<const MediaModel>> &listing)
-{
-    PageScanner::forEachAsset(page, [&](const TagMatch &match) {
-        auto model = std::make_shared<const MediaModel>(MediaModel::fromRegex(match));
-        DeveloperLog::log("message: " + model->toString() + " \n", "MATCHED-ASSETS");
-        listing.push_back(std::move(model));
-    });
-}
-
 } // namespace
 
 QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string folder,
                                             std::shared_ptr<Cancellation> cancellation)
 {
     CaptureResult result;
-    // A folder that cannot be made is the reason the page cannot be saved
-    // in it.
-    std::optional<std::string> folderFailure;
+    // The page is written into a part file as it comes. A folder or part
+    // file that cannot be made is the reason the page cannot be saved; the
+    // page is still fetched and its assets listed.
+    std::unique_ptr<PartFile> part;
+    std::optional<std::string> storeFailure;
     try {
         DeveloperLog::log("Directory created at: " + FileOperations::createFolder(folder));
+        part = std::make_unique<PartFile>(folder + "/index.html");
     } catch (const std::exception &error) {
-        folderFailure = error.what();
+        storeFailure = error.what();
     }
+    auto stream = std::make_shared<PageStream>(std::move(part), std::move(storeFailure));
 
-    std::string stored;
+    PageStream::Result page;
     try {
-        WebsiteContent page = co_await HttpHandler::getWebsiteContent(std::move(address), std::move(cancellation));
-        result.pageAddress = std::move(page.address);
-        if (!page.content.is_string()) {
+        result.pageAddress = co_await HttpHandler::streamWebsiteContent(std::move(address), stream, std::move(cancellation));
+        page = stream->finish();
+        if (!page.reading.isText()) {
             throw std::runtime_error("The page content is not text but JSON "
-                                     + std::string(JsonDecoding::nameOf(page.shape)));
-        }
-        std::string &text = page.content.get_ref<std::string &>();
-        // A page in another encoding is stored exactly as it came.
-        const bool storedAsReceived = !page.undecodedBody.empty();
-        stored = storedAsReceived ? std::move(page.undecodedBody) : std::move(text);
-        const std::string_view scanned = storedAsReceived ? std::string_view(text) : std::string_view(stored);
-        try {
-            listAssets(scanned, result.listing);
-        } catch (const std::exception &error) {
-            // The page came: it is still stored, with what the scan found listed.
-            DeveloperLog::log(error.what());
-            result.failure = reasonFor(error);
+                                     + std::string(JsonDecoding::nameOf(page.reading.shape)));
         }
     } catch (const std::exception &error) {
         DeveloperLog::log(error.what());
@@ -80,14 +62,21 @@ QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string fol
         co_return result;
     }
 
+    // Logged once the answer is, in the page's order.
+    for (const auto &model : page.reading.listing) {
+        DeveloperLog::log("message: " + model->toString() + " \n", "MATCHED-ASSETS");
+    }
+    result.listing = std::move(page.reading.listing);
+
     try {
-        FileOperations::writeText(folder + "/index.html", stored);
+        if (!page.store) throw std::runtime_error(page.storeFailure.value_or("The page was not stored"));
+        page.store->commit();
         result.indexWritten = true;
         DeveloperLog::log("index written");
     } catch (const std::exception &error) {
-        const std::string reason = folderFailure.value_or(error.what());
+        const std::string reason = error.what();
         DeveloperLog::log(reason);
-        if (!result.failure) result.failure = "Could not save the page: " + reason;
+        result.failure = "Could not save the page: " + reason;
     }
     co_return result;
 }

@@ -1,0 +1,69 @@
+#include "data/network/http/page_decoder.h"
+
+#include <utility>
+
+#include <QByteArray>
+#include <QString>
+
+#include "data/network/http/page_encoding.h"
+#include "utils/utf8.h"
+
+PageDecoder::PageDecoder(std::string encoding)
+    : m_utf8(PageEncoding::isUtf8(encoding))
+{
+    if (!m_utf8) m_decoder = QStringDecoder(encoding.c_str(), QStringDecoder::Flag::ConvertInvalidToNull);
+}
+
+void PageDecoder::decode(std::string_view piece, const Deliver &deliver)
+{
+    if (piece.empty()) return;
+    if (m_utf8) decodeUtf8(piece, deliver);
+    else decodeOther(piece, deliver);
+}
+
+void PageDecoder::decodeUtf8(std::string_view piece, const Deliver &deliver)
+{
+    if (!m_pending.empty()) {
+        // The cut character, mended with what it needs of this piece (a
+        // sequence is at most four bytes), or found malformed.
+        const size_t held = m_pending.size();
+        std::string joined = m_pending;
+        joined.append(piece.substr(0, 3));
+        const size_t taken = Utf8::fittingLength(joined, 0);
+        const size_t length = Utf8::leadOf(joined[0]).length;
+        if (taken < length && taken == joined.size()) {
+            m_pending = std::move(joined); // the piece was only more of it
+            return;
+        }
+        m_pending.clear();
+        deliver(taken == length ? std::string_view(joined).substr(0, taken) : std::string_view("\xEF\xBF\xBD"));
+        piece.remove_prefix(taken - held);
+    }
+    const size_t cut = Utf8::wholeCharactersLength(piece);
+    const std::string_view whole = piece.substr(0, cut);
+    if (!whole.empty()) {
+        if (Utf8::isValid(whole)) {
+            deliver(whole);
+        } else {
+            m_text = Utf8::withReplacement(whole);
+            deliver(m_text);
+        }
+    }
+    m_pending.assign(piece.substr(cut));
+}
+
+void PageDecoder::decodeOther(std::string_view piece, const Deliver &deliver)
+{
+    QString characters = m_decoder.decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    characters.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    const QByteArray utf8 = characters.toUtf8();
+    if (!utf8.isEmpty()) deliver(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void PageDecoder::finish(const Deliver &deliver)
+{
+    if (m_pending.empty()) return;
+    m_text = Utf8::withReplacement(m_pending);
+    m_pending.clear();
+    deliver(m_text);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <QStringDecoder>
+
+// Decodes a page to UTF-8 text piece by piece as its body arrives, giving
+// exactly the text that decoding the whole body at once gives (UTF-8 with
+// every malformed sequence replaced, Utf8::withReplacement; any other
+// encoding as PageEncoding::decoded reads it), whatever the pieces. Each
+// piece of text handed on ends on a whole character: a character cut at a
+// piece's end is held until the rest of it comes. Holds no more than that.
+//     PageDecoder decoder(PageEncoding::of(start, contentType));
+//     decoder.decode(piece, deliver);   // as often as pieces come
+//     decoder.finish(deliver);
+class PageDecoder {
+public:
+    // Called with the decoded text, in order; a view valid only during the call.
+    using Deliver = std::function<void(std::string_view text)>;
+
+    explicit PageDecoder(std::string encoding);
+
+    void decode(std::string_view piece, const Deliver &deliver);
+    // What the end of the body leaves: a UTF-8 sequence cut short becomes
+    // U+FFFD. (A character cut short in another encoding is dropped, as the
+    // whole-body decoding drops it.)
+    void finish(const Deliver &deliver);
+
+    bool isUtf8() const { return m_utf8; }
+
+private:
+    void decodeUtf8(std::string_view piece, const Deliver &deliver);
+    void decodeOther(std::string_view piece, const Deliver &deliver);
+
+    bool m_utf8;
+    QStringDecoder m_decoder;
+    std::string m_pending; // the start of a UTF-8 sequence cut at a piece's end
+    std::string m_text;    // decoded text handed on from here when it is not the piece itself
+};

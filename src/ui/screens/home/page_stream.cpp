@@ -1,0 +1,141 @@
+#include "ui/screens/home/page_stream.h"
+
+#include <exception>
+#include <utility>
+
+#include "data/network/http/page_encoding.h"
+#include "data/network/http/response_body.h"
+#include "platform/part_file.h"
+#include "ui/screens/home/whole_page.h"
+
+namespace {
+
+// The bytes of a page's start that its encoding is read from (a <meta>
+// declaration counts only within them).
+constexpr size_t encodingPrescan = 1024;
+
+} // namespace
+
+PageStream::PageStream(std::unique_ptr<PartFile> store, std::optional<std::string> storeFailure)
+    : m_scanner([this](const TagMatch &match) {
+        m_reading.listing.push_back(std::make_shared<const MediaModel>(MediaModel::fromRegex(match, m_references)));
+    })
+    , m_store(std::move(store))
+    , m_storeFailure(std::move(storeFailure))
+{
+}
+
+PageStream::~PageStream() = default;
+
+void PageStream::begin(std::string_view contentType)
+{
+    m_contentType = contentType;
+}
+
+void PageStream::take(std::string_view piece)
+{
+    switch (m_mode) {
+    case Mode::held:
+        m_body.append(piece);
+        return;
+    case Mode::streaming:
+        store(piece);
+        decode(piece);
+        return;
+    case Mode::collecting:
+        m_body.append(piece);
+        if (!m_decoder) {
+            if (m_body.size() < encodingPrescan) return;
+            startDecoding();
+            decode(m_body);
+        } else {
+            decode(piece);
+        }
+        settle();
+        return;
+    }
+}
+
+void PageStream::startDecoding()
+{
+    // JSON is UTF-8 whatever the type says; a page is read in its own encoding.
+    m_decoder.emplace(ResponseBody::isJsonType(m_contentType) ? "UTF-8" : PageEncoding::of(m_body, m_contentType));
+}
+
+void PageStream::decode(std::string_view piece)
+{
+    m_decoder->decode(piece, [this](std::string_view text) { readText(text); });
+}
+
+void PageStream::readText(std::string_view text)
+{
+    if (m_jsonOpen) {
+        m_json.feed(text);
+        m_jsonOpen = m_json.mayBeJson();
+    }
+    if (m_mode == Mode::collecting) m_heldText.append(text);
+    else m_scanner.feed(text);
+}
+
+void PageStream::settle()
+{
+    const std::optional<JsonShape> kind = m_jsonOpen ? m_json.topLevel() : std::nullopt;
+    if (m_jsonOpen && !kind) return; // nothing but white space yet
+    if (kind == JsonShape::string) {
+        m_mode = Mode::held;
+        m_heldText = std::string();
+        m_decoder.reset();
+        return;
+    }
+    m_mode = Mode::streaming;
+    store(m_body);
+    m_body = std::string();
+    const std::string text = std::exchange(m_heldText, std::string());
+    m_scanner.feed(text);
+}
+
+void PageStream::store(std::string_view bytes)
+{
+    if (!m_store || bytes.empty()) return;
+    try {
+        m_store->write(bytes);
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &error) {
+        // The page is still read: its assets are listed, and the capture
+        // tells why it could not be saved.
+        m_storeFailure = error.what();
+        m_store.reset();
+    }
+}
+
+PageStream::Result PageStream::finish()
+{
+    if (m_mode == Mode::collecting) {
+        if (!m_decoder) {
+            startDecoding();
+            decode(m_body);
+        }
+        m_decoder->finish([this](std::string_view text) { readText(text); });
+        settle();
+    } else if (m_mode == Mode::streaming) {
+        m_decoder->finish([this](std::string_view text) { readText(text); });
+    }
+
+    Result result;
+    if (m_mode == Mode::streaming) {
+        m_scanner.finish();
+        m_reading.shape = m_jsonOpen ? m_json.finish() : JsonShape::notJson;
+        result.reading = std::move(m_reading);
+        if (!result.reading.isText()) result.reading.listing.clear();
+    } else {
+        // A JSON string, or a body that never showed what it is (empty, or
+        // only white space): read whole.
+        std::string stored;
+        result.reading = WholePage::read(std::exchange(m_body, std::string()), m_contentType, stored);
+        store(stored);
+    }
+    result.store = std::move(m_store);
+    result.storeFailure = std::move(m_storeFailure);
+    return result;
+}

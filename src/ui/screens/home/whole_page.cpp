@@ -1,0 +1,34 @@
+#include "ui/screens/home/whole_page.h"
+
+#include <utility>
+
+#include "data/network/http/http_resolver.h"
+#include "data/network/http/response_body.h"
+#include "utils/page_scanner.h"
+#include "utils/shared_texts.h"
+
+namespace WholePage {
+
+PageReading read(std::string body, std::string_view contentType, std::string &stored)
+{
+    HttpResponse response;
+    response.statusCode = 200;
+    ResponseBody::Transformed transformed = ResponseBody::transform(std::move(body), ResponseForm::plain, contentType,
+                                                                    ResponseBody::JsonDecoded::scalars);
+    response.data = std::move(transformed.data);
+    ResolvedContent content = resolveResponse(std::move(response));
+
+    PageReading reading;
+    reading.shape = content.shape;
+    if (!content.value.is_string()) return reading;
+    std::string &text = content.value.get_ref<std::string &>();
+    SharedTexts references;
+    PageScanner::forEachAsset(text, [&](const TagMatch &match) {
+        reading.listing.push_back(std::make_shared<const MediaModel>(MediaModel::fromRegex(match, references)));
+    });
+    // A page in another encoding, or not valid UTF-8, is stored exactly as it came.
+    stored = transformed.undecodedBody.empty() ? std::move(text) : std::move(transformed.undecodedBody);
+    return reading;
+}
+
+} // namespace WholePage

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(QString::fromStdString(model.fileName()), fileName);
         QCOMPARE(QString::fromStdString(model.folderPath()), folderPath);
         QCOMPARE(int(*model.type()), kind);
-        QCOMPARE(QString::fromStdString(*model.path()), path);
+        QCOMPARE(QString::fromUtf8(model.path()->data(), qsizetype(model.path()->size())), path);
     }
 
     void textForms()

@@ -49,7 +49,7 @@ class TestPageCapture : public QObject, public CaptureFixture {
         QStringList out;
         for (const auto &entry : m_state->contentMap.value()) {
             out << QString::fromStdString(*entry.key->name() + "|" + std::string(mediaTypeName(*entry.key->type()))
-                                          + "|" + *entry.key->path() + "|"
+                                          + "|" + std::string(*entry.key->path()) + "|"
                                           + std::string(contentStatusName(entry.status)));
         }
         return out;
@@ -61,7 +61,7 @@ class TestPageCapture : public QObject, public CaptureFixture {
         QStringList out;
         for (const auto &model : result.listing) {
             out << QString::fromStdString(*model->name() + "|" + std::string(mediaTypeName(*model->type())) + "|"
-                                          + *model->path());
+                                          + std::string(*model->path()));
         }
         return out;
     }

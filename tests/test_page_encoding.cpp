@@ -242,7 +242,7 @@ private slots:
         // Listed once, under the reference's own characters, and downloaded.
         QCOMPARE(state.contentMap.value().size(), size_t(1));
         for (const auto &entry : state.contentMap.value()) {
-            QCOMPARE(QByteArray::fromStdString(*entry.key->path()), reference);
+            QCOMPARE(QByteArray::fromStdString(std::string(*entry.key->path())), reference);
             QCOMPARE(contentStatusName(entry.status), std::string_view("success"));
         }
 

@@ -1,6 +1,8 @@
 #include "utils/media_identifier.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,20 +33,32 @@ static_assert(std::size(audioExtensions) == 31);
 static_assert(std::size(videoExtensions) == 34);
 static_assert(std::size(imageExtensions) == 123);
 
-template<size_t N>
-bool holds(const std::string_view (&list)[N], std::string_view extension)
+using Kind = std::pair<std::string_view, MediaType>;
+
+// Every extension with the kind it is found as: audio before video before
+// image, as the lists are searched. Sorted, for a search of a few steps: a
+// page may list millions of references.
+std::vector<Kind> kindsByExtension()
 {
-    return std::find(std::begin(list), std::end(list), extension) != std::end(list);
+    std::vector<Kind> kinds;
+    for (const std::string_view extension : audioExtensions) kinds.emplace_back(extension, MediaType::audio);
+    for (const std::string_view extension : videoExtensions) kinds.emplace_back(extension, MediaType::video);
+    for (const std::string_view extension : imageExtensions) kinds.emplace_back(extension, MediaType::image);
+    // Stable: of the same extension, the first list's kind comes first and stays.
+    std::stable_sort(kinds.begin(), kinds.end(), [](const Kind &a, const Kind &b) { return a.first < b.first; });
+    kinds.erase(std::unique(kinds.begin(), kinds.end(), [](const Kind &a, const Kind &b) { return a.first == b.first; }),
+                kinds.end());
+    return kinds;
 }
 
 } // namespace
 
 MediaType findMediaByExtension(std::string_view extension)
 {
-    if (holds(audioExtensions, extension)) return MediaType::audio;
-    if (holds(videoExtensions, extension)) return MediaType::video;
-    if (holds(imageExtensions, extension)) return MediaType::image;
-    return MediaType::other;
+    static const std::vector<Kind> kinds = kindsByExtension();
+    const auto found = std::lower_bound(kinds.begin(), kinds.end(), extension,
+                                        [](const Kind &kind, std::string_view wanted) { return kind.first < wanted; });
+    return found != kinds.end() && found->first == extension ? found->second : MediaType::other;
 }
 
 bool isValidMedia(std::string_view reference)

@@ -9,6 +9,7 @@
 #include "data/network/http/http_handler.h"
 #include "models/json_decoding.h"
 #include "platform/developer_log.h"
+#include "platform/developer_log_batch.h"
 #include "platform/file_operations.h"
 #include "platform/part_file.h"
 #include "ui/screens/home/page_stream.h"
@@ -62,9 +63,12 @@ QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string fol
         co_return result;
     }
 
-    // Logged once the answer is, in the page's order.
-    for (const auto &model : page.reading.listing) {
-        DeveloperLog::log("message: " + model->toString() + " \n", "MATCHED-ASSETS");
+    // Logged once the answer is, in the page's order, in large writes.
+    {
+        const DeveloperLogBatch matchedLines;
+        for (const auto &model : page.reading.listing) {
+            DeveloperLog::log("message: " + model->toString() + " \n", "MATCHED-ASSETS");
+        }
     }
     result.listing = std::move(page.reading.listing);
 

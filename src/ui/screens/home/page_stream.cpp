@@ -17,9 +17,7 @@ constexpr size_t encodingPrescan = 1024;
 } // namespace
 
 PageStream::PageStream(std::unique_ptr<PartFile> store, std::optional<std::string> storeFailure)
-    : m_scanner([this](const TagMatch &match) {
-        m_reading.listing.push_back(std::make_shared<const MediaModel>(MediaModel::fromRegex(match, m_references)));
-    })
+    : m_scanner([this](const TagMatch &match) { m_listing.add(match); })
     , m_store(std::move(store))
     , m_storeFailure(std::move(storeFailure))
 {
@@ -125,9 +123,8 @@ PageStream::Result PageStream::finish()
     Result result;
     if (m_mode == Mode::streaming) {
         m_scanner.finish();
-        m_reading.shape = m_jsonOpen ? m_json.finish() : JsonShape::notJson;
-        result.reading = std::move(m_reading);
-        if (!result.reading.isText()) result.reading.listing.clear();
+        result.reading.shape = m_jsonOpen ? m_json.finish() : JsonShape::notJson;
+        if (result.reading.isText()) result.reading.listing = m_listing.take();
     } else {
         // A JSON string, or a body that never showed what it is (empty, or
         // only white space): read whole.

@@ -8,9 +8,9 @@
 #include "data/network/http/body_sink.h"
 #include "data/network/http/page_decoder.h"
 #include "models/json_shape_stream.h"
+#include "ui/screens/home/listing_builder.h"
 #include "ui/screens/home/page_reading.h"
 #include "utils/page_stream_scanner.h"
-#include "utils/shared_texts.h"
 
 class PartFile;
 
@@ -70,8 +70,7 @@ private:
     JsonShapeStream m_json;
     bool m_jsonOpen = true;    // the text may still be JSON: the check reads on
     PageStreamScanner m_scanner;
-    SharedTexts m_references; // the listing's references, each text kept once
-    PageReading m_reading;
+    ListingBuilder m_listing;
     std::unique_ptr<PartFile> m_store;
     std::optional<std::string> m_storeFailure;
 };

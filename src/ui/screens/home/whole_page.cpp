@@ -5,7 +5,7 @@
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/response_body.h"
 #include "utils/page_scanner.h"
-#include "utils/shared_texts.h"
+#include "ui/screens/home/listing_builder.h"
 
 namespace WholePage {
 
@@ -22,10 +22,9 @@ PageReading read(std::string body, std::string_view contentType, std::string &st
     reading.shape = content.shape;
     if (!content.value.is_string()) return reading;
     std::string &text = content.value.get_ref<std::string &>();
-    SharedTexts references;
-    PageScanner::forEachAsset(text, [&](const TagMatch &match) {
-        reading.listing.push_back(std::make_shared<const MediaModel>(MediaModel::fromRegex(match, references)));
-    });
+    ListingBuilder listing;
+    PageScanner::forEachAsset(text, [&](const TagMatch &match) { listing.add(match); });
+    reading.listing = listing.take();
     // A page in another encoding, or not valid UTF-8, is stored exactly as it came.
     stored = transformed.undecodedBody.empty() ? std::move(text) : std::move(transformed.undecodedBody);
     return reading;

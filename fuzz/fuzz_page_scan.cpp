@@ -6,6 +6,10 @@
 // only given inputs short enough for its stack and time. On every input, the
 // raw bytes included (malformed UTF-8 too), they are compared with RE2
 // searching the pattern from match to match, the plain way to scan.
+//
+// The page is also read as it streams in: its bytes in pieces of sizes drawn
+// from the input, decoded and scanned piece by piece, must give the very text
+// and assets of the whole, in UTF-8 and in another encoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +21,12 @@
 #include <re2/re2.h>
 
 #include "models/media_model.h"
+#include "data/network/http/page_decoder.h"
+#include "data/network/http/page_encoding.h"
 #include "support/fuzz_check.h"
 #include "utils/media_identifier.h"
 #include "utils/page_scanner.h"
+#include "utils/page_stream_scanner.h"
 #include "utils/url_rule.h"
 #include "utils/utf8.h"
 
@@ -186,6 +193,80 @@ void checkAsset(const TagMatch &match)
     }
 }
 
+// Piece sizes drawn from the input itself, so that a finding replays: mostly
+// a few bytes (cutting characters and line ends), at times longer.
+class PieceSizes {
+public:
+    explicit PieceSizes(std::string_view input)
+        : m_state(0x9E3779B97F4A7C15u ^ input.size())
+    {
+        for (const char c : input.substr(0, 16)) m_state = m_state * 1099511628211u + static_cast<unsigned char>(c);
+    }
+    size_t next()
+    {
+        m_state += 0x9E3779B97F4A7C15u;
+        std::uint64_t z = m_state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        z ^= z >> 31;
+        return (z & 3) == 0 ? 1 + (z >> 8) % 300 : 1 + (z >> 8) % 5;
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// The page decoded and scanned piece by piece: the text it comes to, and the
+// references it lists.
+struct Streamed {
+    std::string text;
+    std::vector<std::string> assets;
+};
+
+Streamed streamed(std::string_view page, const std::string &encoding)
+{
+    Streamed out;
+    PageStreamScanner scanner([&](const TagMatch &match) { out.assets.emplace_back(*match.value()); });
+    PageDecoder decoder(encoding);
+    const auto read = [&](std::string_view text) {
+        out.text.append(text);
+        scanner.feed(text);
+    };
+    PieceSizes sizes(page);
+    for (size_t at = 0; at < page.size();) {
+        const size_t piece = std::min(sizes.next(), page.size() - at);
+        decoder.decode(page.substr(at, piece), read);
+        at += piece;
+    }
+    decoder.finish(read);
+    scanner.finish();
+    return out;
+}
+
+std::vector<std::string> wholeAssets(std::string_view text)
+{
+    std::vector<std::string> assets;
+    PageScanner::forEachAsset(text, [&](const TagMatch &match) { assets.emplace_back(*match.value()); });
+    return assets;
+}
+
+void compareStreamed(std::string_view page, const std::string &text)
+{
+    const Streamed utf8 = streamed(page, "UTF-8");
+    FUZZ_CHECK(utf8.text == text, "decoded in pieces, " + visible(page) + " reads " + visible(utf8.text));
+    FUZZ_CHECK(utf8.assets == wholeAssets(text), "scanned in pieces, " + visible(page) + " lists other assets");
+
+    // Another encoding, picked by the page's length.
+    static const std::string others[] = {"windows-1252", "Shift_JIS", "UTF-16LE", "EUC-JP", "GB18030", "ISO-2022-JP"};
+    const std::string &encoding = others[page.size() % std::size(others)];
+    const std::string whole = PageEncoding::decoded(page, encoding);
+    const Streamed other = streamed(page, encoding);
+    FUZZ_CHECK(other.text == whole, "decoded from " + encoding + " in pieces, " + visible(page) + " reads "
+                                        + visible(other.text) + " instead of " + visible(whole));
+    FUZZ_CHECK(other.assets == wholeAssets(whole), "scanned from " + encoding + " in pieces, " + visible(page)
+                                                       + " lists other assets");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -219,5 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ++next;
     }
     FUZZ_CHECK(next == assets.size(), "the scan lists more than it should in " + visible(text));
+
+    compareStreamed(std::string_view(reinterpret_cast<const char *>(data), size), text);
     return 0;
 }

@@ -154,6 +154,9 @@ private slots:
         const QString wide = QStringLiteral("<img src=\"\u6C34.png\">\n<img src=\"\U0001F642.png\">\n");
         QTest::newRow("UTF-16LE by its byte order mark") << "\xFF\xFE" + utf16(wide, false) << html;
         QTest::newRow("UTF-16BE by its byte order mark") << "\xFE\xFF" + utf16(wide, true) << html;
+        // Long enough that its own characters are decoded piece by piece.
+        const QString longWide = QString(700, QChar(u' ')) + wide;
+        QTest::newRow("long UTF-16LE") << "\xFF\xFE" + utf16(longWide, false) << html;
         QTest::newRow("JSON with a page in a string") << QByteArray("  \"<img src=\\\"a.png\\\">\\n<img src=\\\"b.png\\\">\"")
                                                      << QByteArray("text/plain");
         QTest::newRow("JSON string served as JSON") << QByteArray("\"\\\"<img src='a.png'>\\\"\"") << QByteArray("application/json");

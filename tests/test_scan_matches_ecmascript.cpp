@@ -2,7 +2,8 @@
 // only for a tag that holds malformed UTF-8) and runs the URL rule through
 // RE2. These tests hold it to what a browser's own engine (node's V8) finds:
 // the same matches, the same groups and the same listed references, on
-// hand-picked lines and on seeded generated pages. Raw ill-formed bytes,
+// hand-picked lines and on seeded generated pages, scanned whole and as they
+// stream in. Raw ill-formed bytes,
 // which node never sees, are held to fixed answers.
 
 #include <QFile>
@@ -20,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "data/network/http/page_decoder.h"
 #include "utils/page_scanner.h"
+#include "utils/page_stream_scanner.h"
 #include "utils/url_rule.h"
 #include "utils/utf8.h"
 
@@ -72,6 +75,26 @@ std::vector<std::string> scannerAssets(std::string_view text)
 {
     std::vector<std::string> assets;
     PageScanner::forEachAsset(text, [&](const TagMatch &match) { assets.emplace_back(*match.value()); });
+    return assets;
+}
+
+// The page's bytes decoded and scanned as they stream in, in pieces of
+// random sizes: what the capture lists.
+std::vector<std::string> streamedAssets(const QByteArray &page, std::uint32_t seed)
+{
+    std::vector<std::string> assets;
+    PageStreamScanner scanner([&](const TagMatch &match) { assets.emplace_back(*match.value()); });
+    PageDecoder decoder("UTF-8");
+    const auto scan = [&](std::string_view text) { scanner.feed(text); };
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qsizetype> small(1, 9), large(1, 4096);
+    for (qsizetype at = 0; at < page.size();) {
+        const qsizetype piece = std::min(page.size() - at, random() % 2 ? small(random) : large(random));
+        decoder.decode(std::string_view(page.constData() + at, size_t(piece)), scan);
+        at += piece;
+    }
+    decoder.finish(scan);
+    scanner.finish();
     return assets;
 }
 
@@ -278,6 +301,8 @@ void TestScanMatchesEcmascript::compareWithNode()
                              .arg(shown(expected[common]))));
 
     QVERIFY(scannerAssets(text) == listedValues(expected));
+    // Streamed in pieces, the page lists the same.
+    for (const std::uint32_t seed : {1u, 2u, 3u}) QVERIFY(streamedAssets(page, seed) == listedValues(expected));
     QVERIFY2(expected.size() >= size_t(leastMatches),
              qPrintable(QStringLiteral("only %1 matches").arg(expected.size())));
 }

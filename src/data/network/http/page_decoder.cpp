@@ -54,7 +54,18 @@ void PageDecoder::decodeUtf8(std::string_view piece, const Deliver &deliver)
 
 void PageDecoder::decodeOther(std::string_view piece, const Deliver &deliver)
 {
-    QString characters = m_decoder.decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    QString characters = m_highSurrogate + m_decoder.decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    m_highSurrogate.clear();
+    // A character beyond the first plane whose second half is still to come.
+    if (!characters.isEmpty() && characters.back().isHighSurrogate()) {
+        m_highSurrogate = characters.back();
+        characters.chop(1);
+    }
+    deliverUtf8(characters, deliver);
+}
+
+void PageDecoder::deliverUtf8(QString characters, const Deliver &deliver)
+{
     characters.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
     const QByteArray utf8 = characters.toUtf8();
     if (!utf8.isEmpty()) deliver(std::string_view(utf8.constData(), size_t(utf8.size())));
@@ -62,6 +73,7 @@ void PageDecoder::decodeOther(std::string_view piece, const Deliver &deliver)
 
 void PageDecoder::finish(const Deliver &deliver)
 {
+    if (!m_highSurrogate.isEmpty()) deliverUtf8(std::exchange(m_highSurrogate, QString()), deliver);
     if (m_pending.empty()) return;
     m_text = Utf8::withReplacement(m_pending);
     m_pending.clear();

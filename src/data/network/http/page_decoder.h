@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
 #include <QStringDecoder>
 
 // Decodes a page to UTF-8 text piece by piece as its body arrives, giving
@@ -24,8 +25,8 @@ public:
 
     void decode(std::string_view piece, const Deliver &deliver);
     // What the end of the body leaves: a UTF-8 sequence cut short becomes
-    // U+FFFD. (A character cut short in another encoding is dropped, as the
-    // whole-body decoding drops it.)
+    // U+FFFD. (The bytes of a character cut short in another encoding are
+    // dropped.)
     void finish(const Deliver &deliver);
 
     bool isUtf8() const { return m_utf8; }
@@ -33,9 +34,11 @@ public:
 private:
     void decodeUtf8(std::string_view piece, const Deliver &deliver);
     void decodeOther(std::string_view piece, const Deliver &deliver);
+    static void deliverUtf8(QString characters, const Deliver &deliver);
 
     bool m_utf8;
     QStringDecoder m_decoder;
     std::string m_pending; // the start of a UTF-8 sequence cut at a piece's end
+    QString m_highSurrogate; // the first half of a character cut at a piece's end, in another encoding
     std::string m_text;    // decoded text handed on from here when it is not the piece itself
 };

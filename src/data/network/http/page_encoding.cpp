@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/network/http/page_decoder.h"
 #include "utils/ascii.h"
 
 namespace {
@@ -275,19 +276,14 @@ bool isUtf8(std::string_view encoding)
 
 std::string decoded(std::string_view body, std::string_view encoding)
 {
-    // In pieces, so that no UTF-16 copy of a whole large page is held; the
-    // decoder carries a character cut at a piece's end over to the next.
+    // In pieces, so that no UTF-16 copy of a whole large page is held.
     constexpr size_t pieceLength = 64 * 1024;
-    QStringDecoder decoder(std::string(encoding).c_str(), QStringDecoder::Flag::ConvertInvalidToNull);
     std::string text;
     text.reserve(body.size());
-    for (size_t at = 0; at < body.size(); at += pieceLength) {
-        const std::string_view piece = body.substr(at, pieceLength);
-        QString characters = decoder.decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
-        characters.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-        const QByteArray utf8 = characters.toUtf8();
-        text.append(utf8.constData(), size_t(utf8.size()));
-    }
+    const auto append = [&](std::string_view piece) { text.append(piece); };
+    PageDecoder decoder{std::string(encoding)};
+    for (size_t at = 0; at < body.size(); at += pieceLength) decoder.decode(body.substr(at, pieceLength), append);
+    decoder.finish(append);
     return text;
 }
 

@@ -10,6 +10,9 @@
 
 PageDecoder::PageDecoder(std::string encoding)
     : m_utf8(PageEncoding::isUtf8(encoding))
+    // A line feed is a whole character in every encoding that is not UTF-16
+    // or UTF-32, never part of another one.
+    , m_byLines(!m_utf8 && !encoding.starts_with("UTF-16") && !encoding.starts_with("UTF-32"))
 {
     if (!m_utf8) m_decoder = QStringDecoder(encoding.c_str(), QStringDecoder::Flag::ConvertInvalidToNull);
 }
@@ -54,6 +57,29 @@ void PageDecoder::decodeUtf8(std::string_view piece, const Deliver &deliver)
 
 void PageDecoder::decodeOther(std::string_view piece, const Deliver &deliver)
 {
+    if (!m_byLines) {
+        decodeWhole(piece, deliver);
+        return;
+    }
+    // Whole lines only: a malformed sequence is read the same wherever the
+    // pieces are cut only when the decoder sees it with what follows it.
+    const size_t end = piece.rfind('\n');
+    if (end == std::string_view::npos) {
+        m_line.append(piece);
+        return;
+    }
+    if (m_line.empty()) {
+        decodeWhole(piece.substr(0, end + 1), deliver);
+    } else {
+        m_line.append(piece.substr(0, end + 1));
+        decodeWhole(m_line, deliver);
+        m_line.clear();
+    }
+    m_line.assign(piece.substr(end + 1));
+}
+
+void PageDecoder::decodeWhole(std::string_view piece, const Deliver &deliver)
+{
     QString characters = m_highSurrogate + m_decoder.decode(QByteArrayView(piece.data(), qsizetype(piece.size())));
     m_highSurrogate.clear();
     // A character beyond the first plane whose second half is still to come.
@@ -73,6 +99,7 @@ void PageDecoder::deliverUtf8(QString characters, const Deliver &deliver)
 
 void PageDecoder::finish(const Deliver &deliver)
 {
+    if (!m_line.empty()) decodeWhole(std::exchange(m_line, std::string()), deliver);
     if (!m_highSurrogate.isEmpty()) deliverUtf8(std::exchange(m_highSurrogate, QString()), deliver);
     if (m_pending.empty()) return;
     m_text = Utf8::withReplacement(m_pending);

@@ -8,11 +8,15 @@
 #include <QStringDecoder>
 
 // Decodes a page to UTF-8 text piece by piece as its body arrives, giving
-// exactly the text that decoding the whole body at once gives (UTF-8 with
-// every malformed sequence replaced, Utf8::withReplacement; any other
-// encoding as PageEncoding::decoded reads it), whatever the pieces. Each
-// piece of text handed on ends on a whole character: a character cut at a
-// piece's end is held until the rest of it comes. Holds no more than that.
+// exactly the text that decoding the whole body at once gives, whatever the
+// pieces: UTF-8 with every malformed sequence replaced
+// (Utf8::withReplacement); any other encoding through Qt's decoder, with a
+// malformed sequence or a NUL as U+FFFD. Each piece of text handed on ends
+// on a whole character: a character cut at a piece's end is held until the
+// rest of it comes. An encoding other than UTF-8, UTF-16 and UTF-32 is
+// decoded a line at a time, as a malformed sequence only reads the same
+// when its decoder sees what follows it in one go: the line under way is
+// held. Holds no more than that.
 //     PageDecoder decoder(PageEncoding::of(start, contentType));
 //     decoder.decode(piece, deliver);   // as often as pieces come
 //     decoder.finish(deliver);
@@ -34,11 +38,14 @@ public:
 private:
     void decodeUtf8(std::string_view piece, const Deliver &deliver);
     void decodeOther(std::string_view piece, const Deliver &deliver);
+    void decodeWhole(std::string_view piece, const Deliver &deliver);
     static void deliverUtf8(QString characters, const Deliver &deliver);
 
     bool m_utf8;
+    bool m_byLines; // another encoding is decoded a line at a time
     QStringDecoder m_decoder;
     std::string m_pending; // the start of a UTF-8 sequence cut at a piece's end
+    std::string m_line;      // the line under way, in another encoding that is decoded by lines
     QString m_highSurrogate; // the first half of a character cut at a piece's end, in another encoding
     std::string m_text;    // decoded text handed on from here when it is not the piece itself
 };

@@ -1,5 +1,6 @@
 #include "utils/utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,13 +15,17 @@ unsigned char at(std::string_view text, size_t index)
 
 size_t asciiRun(std::string_view text, size_t index)
 {
-    // Eight bytes at a time while none of them has its high bit set.
+    // Eight bytes at a time while none of them has its high bit set; in the
+    // word that has one, straight to the first such byte.
     size_t end = index;
     constexpr std::uint64_t highBits = 0x8080808080808080u;
     while (end + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + end, sizeof word);
-        if (word & highBits) break;
+        if (const std::uint64_t high = word & highBits) {
+            const int zeros = std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high);
+            return end + size_t(zeros / 8) - index;
+        }
         end += 8;
     }
     while (end < text.size() && at(text, end) < 0x80) ++end;

@@ -2,9 +2,12 @@
 // the real page capture with the folder picker answering FOLDER, waits for it
 // to finish and then, unless --capture-only, runs the download of every
 // listed asset. --headers FILE saves the file's text as the request headers
-// first, as the headers dialog does. The developer log goes to standard error.
+// first, as the headers dialog does. --ca-file FILE checks https servers
+// against the certificate authorities in FILE instead of the system's file
+// (a benchmark's own authority, added to a copy of the system's). The
+// developer log goes to standard error.
 //
-//   capture_bench [--capture-only] [--headers FILE] URL FOLDER
+//   capture_bench [--capture-only] [--headers FILE] [--ca-file FILE] URL FOLDER
 //
 // Exit status: 0 when the capture succeeded, 1 when it failed, its page not
 // saved included (its reason is printed as "capture failed: ..."; the assets
@@ -23,6 +26,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "data/network/http/http_client.h"
+#include "data/network/http/http_service.h"
 #include "platform/given_folder_picker.h"
 #include "platform/termination_signals.h"
 #include "ui/screens/home/home_page_state.h"
@@ -32,13 +37,14 @@ namespace {
 struct Options {
     bool captureOnly = false;
     QString headersFile;
+    QString certificateAuthorities;
     QString url;
     QString folder;
 };
 
 int usage()
 {
-    std::fputs("usage: capture_bench [--capture-only] [--headers FILE] URL FOLDER\n", stderr);
+    std::fputs("usage: capture_bench [--capture-only] [--headers FILE] [--ca-file FILE] URL FOLDER\n", stderr);
     return 2;
 }
 
@@ -52,6 +58,8 @@ std::optional<Options> parse(const QStringList &arguments)
             options.captureOnly = true;
         } else if (argument == QLatin1String("--headers") && i + 1 < arguments.size()) {
             options.headersFile = arguments[++i];
+        } else if (argument == QLatin1String("--ca-file") && i + 1 < arguments.size()) {
+            options.certificateAuthorities = arguments[++i];
         } else if (argument.startsWith(QLatin1String("--"))) {
             return std::nullopt;
         } else {
@@ -66,6 +74,11 @@ std::optional<Options> parse(const QStringList &arguments)
 
 QCoro::Task<int> run(const Options &options)
 {
+    if (!options.certificateAuthorities.isEmpty()) {
+        HttpLimits limits = HttpService::client().limits();
+        limits.certificateAuthorities = options.certificateAuthorities.toStdString();
+        HttpService::client().setLimits(limits);
+    }
     auto picker = std::make_shared<GivenFolderPicker>(options.folder.toStdString());
     HomePageState state(picker);
     if (!options.headersFile.isEmpty()) {

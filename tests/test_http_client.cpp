@@ -1,7 +1,10 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "data/network/http/curl_library.h"
 #include "data/network/http/http_client.h"
 #include "support/await_task.h"
 #include "support/recording_interceptor.h"
@@ -22,6 +25,30 @@ HttpRequest get(const QString &address, Value headers = Value::object())
 std::string text(const Value &value)
 {
     return value.is_string() ? value.get<std::string>() : "<not text: " + value.dump() + ">";
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// The file of certificate authorities libcurl checks servers against by
+// default, as it is here; empty where there is none.
+QByteArray systemAuthorities()
+{
+    CURL *handle = curl().easy_init();
+    char *path = nullptr;
+    curl().easy_getinfo(handle, CURLINFO_CAINFO, &path);
+    const QByteArray contents = path ? readFile(QString::fromUtf8(path)) : QByteArray();
+    curl().easy_cleanup(handle);
+    return contents;
 }
 
 } // namespace
@@ -191,6 +218,54 @@ private slots:
         QCOMPARE(failure->kind(), HttpFailureKind::badCertificate);
         QCOMPARE(QString::fromStdString(failure->summary()), summary);
         QVERIFY(secure.requests().isEmpty());
+    }
+
+    // Every request to the TLS server is a new connection, checked against a
+    // file that holds the system's authorities as well as the server's: the
+    // store built for the first is kept for the next, and still trusts no
+    // other certificate, nor a server that a later file leaves out.
+    void connectionsInARowKeepTheirTrust()
+    {
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QByteArray system = systemAuthorities();
+        const QString withServer = temporary.filePath(QStringLiteral("with-server.pem"));
+        const QString systemOnly = temporary.filePath(QStringLiteral("system-only.pem"));
+        QVERIFY(writeFile(withServer, system + readFile(TestTlsServer::certificateFile())));
+        QVERIFY(writeFile(systemOnly, system));
+
+        TestTlsServer secure;
+        TestTlsServer unknown(TestTlsServer::Certificate::unknown);
+        QVERIFY(secure.isListening());
+        QVERIFY(unknown.isListening());
+        secure.setReply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+        unknown.setReply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+        HttpClient client;
+        HttpLimits limits;
+        limits.certificateAuthorities = withServer.toStdString();
+        client.setLimits(limits);
+
+        constexpr int connections = 12;
+        for (int i = 0; i < connections; ++i) {
+            const HttpResponse response = awaitTask(client.send(get(secure.url("/page"))));
+            QCOMPARE(text(response.data), std::string("hi"));
+        }
+        QCOMPARE(secure.requests().size(), connections);
+
+        const auto untrusted = failureOf<HttpFailure>(client.send(get(unknown.url("/page"))));
+        QVERIFY(untrusted);
+        QCOMPARE(untrusted->kind(), HttpFailureKind::badCertificate);
+        const QString notTrusted = QStringLiteral("The certificate of 127.0.0.1 is not trusted");
+        QCOMPARE(QString::fromStdString(untrusted->summary()), notTrusted);
+        QVERIFY(unknown.requests().isEmpty());
+        QCOMPARE(text(awaitTask(client.send(get(secure.url("/page")))).data), std::string("hi"));
+
+        limits.certificateAuthorities = systemOnly.toStdString();
+        client.setLimits(limits);
+        const auto leftOut = failureOf<HttpFailure>(client.send(get(secure.url("/page"))));
+        QVERIFY(leftOut);
+        QCOMPARE(QString::fromStdString(leftOut->summary()), notTrusted);
+        QCOMPARE(secure.requests().size(), connections + 1);
     }
 
     void onlyHttpAndHttpsAreFetched_data()

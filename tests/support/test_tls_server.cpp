@@ -19,11 +19,14 @@ QByteArray fixture(const char *name)
 
 } // namespace
 
-TestTlsServer::TestTlsServer()
+TestTlsServer::TestTlsServer(Certificate certificate)
 {
+    const bool loopback = certificate == Certificate::loopback;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(fixture("loopback-cert.pem")));
-    configuration.setPrivateKey(QSslKey(fixture("loopback-key.pem"), QSsl::Rsa));
+    const char *certificateName = loopback ? "loopback-cert.pem" : "unknown-loopback-cert.pem";
+    const char *keyName = loopback ? "loopback-key.pem" : "unknown-loopback-key.pem";
+    configuration.setLocalCertificate(QSslCertificate(fixture(certificateName)));
+    configuration.setPrivateKey(QSslKey(fixture(keyName), QSsl::Rsa));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.setSslConfiguration(configuration);
     QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {

@@ -11,7 +11,11 @@
 // file of certificate authorities.
 class TestTlsServer {
 public:
-    TestTlsServer();
+    // The certificate it shows: the loopback one (certificateFile()), or
+    // another for the same address that no file of authorities here holds.
+    enum class Certificate { loopback, unknown };
+
+    explicit TestTlsServer(Certificate certificate = Certificate::loopback);
     TestTlsServer(const TestTlsServer &) = delete;
     TestTlsServer &operator=(const TestTlsServer &) = delete;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include <QtGlobal>
 
 #include "data/network/http/body_sink.h"
+#include "data/network/http/certificate_folder.h"
 #include "data/network/http/curl_handle_pool.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
@@ -72,6 +75,38 @@ void setOption(CURL *handle, CURLoption option, const char *name, Value value)
     if (code != CURLE_OK) throw CurlOptionRefused(name, code);
 }
 
+// Whether the folder of certificate authorities adds nothing to the file, as
+// found the first time the pair is asked about: the folder and the file are
+// read once for the process, as libcurl reads the file once for it when no
+// folder goes with it (a certificate put in the folder later is then not
+// seen before the next start).
+bool folderAddsNothing(const std::string &folder, const std::string &file)
+{
+    static std::mutex guard;
+    static std::map<std::pair<std::string, std::string>, bool> known;
+    const std::lock_guard lock(guard);
+    const std::pair<std::string, std::string> pair{folder, file};
+    auto found = known.find(pair);
+    if (found == known.end()) found = known.emplace(pair, CertificateFolder::isCoveredBy(folder, file)).first;
+    return found->second;
+}
+
+// Leaves libcurl's default folder of certificate authorities out of the
+// transfer when the file it checks servers against (`file` when given, else
+// its default one) already holds every certificate in it. libcurl then keeps
+// the store it builds from the file for the next connections of the multi
+// handle (from 7.87 on), instead of reading the whole file again for each.
+// Nothing is trusted less: everything the folder would have added is there.
+void leaveOutRedundantFolder(CURL *handle, const std::string &file)
+{
+    const std::string folder = info(handle, CURLINFO_CAPATH);
+    if (folder.empty()) return;
+    const std::string checked = file.empty() ? info(handle, CURLINFO_CAINFO) : file;
+    if (checked.empty() || !folderAddsNothing(folder, checked)) return;
+    // A library that refuses it keeps the folder, which is then as before.
+    curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+}
+
 } // namespace
 
 CurlOptionRefused::CurlOptionRefused(const std::string &option, CURLcode code)
@@ -118,6 +153,9 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
         setOption(m_handle, CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L);
         if (!limits.certificateAuthorities.empty()) {
             setOption(m_handle, CURLOPT_CAINFO, "CURLOPT_CAINFO", limits.certificateAuthorities.c_str());
+        }
+        if (Ascii::equalsIgnoringCase(std::string_view(address).substr(0, 6), "https:")) {
+            leaveOutRedundantFolder(m_handle, limits.certificateAuthorities);
         }
         setOption(m_handle, CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
         setOption(m_handle, CURLOPT_BUFFERSIZE, "CURLOPT_BUFFERSIZE", receiveBuffer);

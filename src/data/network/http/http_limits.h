@@ -28,6 +28,8 @@ struct HttpLimits {
     // (its body is only ever printed by the request log); the rest is not read.
     std::size_t maxRefusedBodyBytes = std::size_t{64} << 10;
     // When set, the file of certificate authorities servers are checked
-    // against instead of the system's; a test points it elsewhere.
+    // against instead of the system's file (libcurl's default folder still
+    // counts beside it, unless everything in it is in the file); a test
+    // points it elsewhere.
     std::string certificateAuthorities;
 };

@@ -164,6 +164,9 @@ void TestAppSetup::iconGlyphsAreInTheBundledFont()
     const QFont iconFont = AppTheme::iconFont(24);
     QCOMPARE(QFontInfo(iconFont).family(), QStringLiteral("Material Icons"));
     QVERIFY(QFontMetrics(iconFont).inFontUcs4(icons::settings));
+    // Drawn from the bundled file, not from a system copy of the family
+    // (whose glyph count differs from the trimmed bundled one).
+    QCOMPARE(QRawFont::fromFont(iconFont).fontTable("maxp"), raw.fontTable("maxp"));
 }
 
 void TestAppSetup::applicationFontIsQuicksandRegular()

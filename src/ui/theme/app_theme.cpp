@@ -49,6 +49,13 @@ const QList<int> &fontIds()
 {
     static const QList<int> ids = [] {
         QList<int> registered;
+        // The system may hold fonts of the same family and style (Debian's
+        // Material Icons package installs a TTF, a WOFF and a WOFF2 copy);
+        // of those the one registered last is used. Listing the families
+        // registers the system's fonts now, so that the bundled ones,
+        // registered after, are the ones drawn with, and no WOFF2 copy is
+        // decompressed for the first frame.
+        QFontDatabase::families();
         for (const QString &file : fontFiles()) {
             // Read in place from the binary rather than copied out of it.
             const QResource resource(file);

@@ -28,10 +28,10 @@ if(PELLMIRE_FC_LIST)
 endif()
 
 # Finds the font file NAME and copies it under that name, the one the theme
-# loads it by. HINT is the file (taken as it is, whatever its name) or the
-# folder the user named; SUFFIXES are the
+# loads it by, into DESTINATION. HINT is the file (taken as it is, whatever
+# its name) or the folder the user named; SUFFIXES are the
 # folders under a font root where packages put it.
-function(pellmire_add_font name hint variable package)
+function(pellmire_add_font name destination hint variable package)
   set(suffixes ${ARGN})
   string(MAKE_C_IDENTIFIER "PELLMIRE_FONT_${name}" found)
   if(EXISTS "${hint}" AND NOT IS_DIRECTORY "${hint}")
@@ -56,20 +56,56 @@ function(pellmire_add_font name hint variable package)
     message(FATAL_ERROR "Font file ${name} not found: set ${variable} (-D${variable}=...) "
       "to where it is, or install it (Debian: ${package})")
   endif()
-  configure_file("${${found}}" ${pellmire_font_dir}/${name} COPYONLY)
-  set(pellmire_font_files ${pellmire_font_files} ${pellmire_font_dir}/${name} PARENT_SCOPE)
+  configure_file("${${found}}" ${destination}/${name} COPYONLY)
 endfunction()
 
 foreach(weight IN ITEMS Light Regular Medium Bold)
-  pellmire_add_font(Quicksand-${weight}.ttf "${PELLMIRE_QUICKSAND_DIR}"
+  pellmire_add_font(Quicksand-${weight}.ttf ${pellmire_font_dir} "${PELLMIRE_QUICKSAND_DIR}"
     PELLMIRE_QUICKSAND_DIR fonts-quicksand
     truetype/quicksand quicksand google-quicksand-fonts TTF truetype
     truetype/google-fonts google-fonts/quicksand)
+  list(APPEND pellmire_font_files ${pellmire_font_dir}/Quicksand-${weight}.ttf)
 endforeach()
-pellmire_add_font(MaterialIcons-Regular.ttf "${PELLMIRE_MATERIAL_ICONS_FONT}"
+
+# Material Icons holds some two thousand glyphs, of which the screens draw
+# the few named in material_icons.h. With fontTools' pyftsubset (Debian:
+# fonttools) the compiled-in file keeps those alone, their outlines, metrics
+# and hinting untouched: about 2 KB instead of 340 KB for the program to map
+# and the font loader to read at start-up. Without pyftsubset the whole file
+# goes in; the screens look the same either way.
+set(pellmire_whole_icon_font ${CMAKE_CURRENT_BINARY_DIR}/fonts-whole/MaterialIcons-Regular.ttf)
+pellmire_add_font(MaterialIcons-Regular.ttf ${CMAKE_CURRENT_BINARY_DIR}/fonts-whole
+  "${PELLMIRE_MATERIAL_ICONS_FONT}"
   PELLMIRE_MATERIAL_ICONS_FONT fonts-material-design-icons-iconfont
   truetype/material-design-icons-iconfont material-design-icons-iconfont
   material-icons google-material-design-icons TTF truetype)
+set(pellmire_icon_font ${pellmire_font_dir}/MaterialIcons-Regular.ttf)
+find_program(PELLMIRE_PYFTSUBSET pyftsubset)
+mark_as_advanced(PELLMIRE_PYFTSUBSET)
+if(PELLMIRE_PYFTSUBSET)
+  set(pellmire_icon_names ${CMAKE_CURRENT_LIST_DIR}/material_icons.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pellmire_icon_names})
+  file(STRINGS ${pellmire_icon_names} pellmire_icon_lines REGEX "char32_t [A-Za-z0-9_]+ = 0x[0-9A-Fa-f]+;")
+  set(pellmire_icon_codepoints)
+  foreach(line IN LISTS pellmire_icon_lines)
+    string(REGEX REPLACE ".*= 0x([0-9A-Fa-f]+);.*" "U+\\1" codepoint "${line}")
+    list(APPEND pellmire_icon_codepoints ${codepoint})
+  endforeach()
+  if(NOT pellmire_icon_codepoints)
+    message(FATAL_ERROR "No codepoint found in ${pellmire_icon_names}")
+  endif()
+  string(REPLACE ";" "," pellmire_icon_codepoints "${pellmire_icon_codepoints}")
+  add_custom_command(OUTPUT ${pellmire_icon_font}
+    COMMAND ${PELLMIRE_PYFTSUBSET} ${pellmire_whole_icon_font}
+      --unicodes=${pellmire_icon_codepoints} --notdef-outline --output-file=${pellmire_icon_font}
+    DEPENDS ${pellmire_whole_icon_font} ${pellmire_icon_names}
+    COMMENT "Keeping the Material Icons glyphs the screens draw"
+    VERBATIM)
+else()
+  message(STATUS "pyftsubset not found: Material Icons goes in whole (Debian: fonttools)")
+  configure_file(${pellmire_whole_icon_font} ${pellmire_icon_font} COPYONLY)
+endif()
+list(APPEND pellmire_font_files ${pellmire_icon_font})
 
 # Stored uncompressed: the font loader reads them straight from the binary.
 qt_add_resources(pellmire_app pellmire_fonts

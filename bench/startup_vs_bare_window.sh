@@ -51,4 +51,4 @@ printf '%-14s %10s %12s\n' "" "time (ms)" "memory (KB)"
 printf '%-14s %10s %12s\n' "bare window" "$bare_ms" "$bare_kb"
 printf '%-14s %10s %12s\n' "pellmire" "$app_ms" "$app_kb"
 awk -v t="$app_ms" -v bt="$bare_ms" -v m="$app_kb" -v bm="$bare_kb" \
-  'BEGIN {printf "ratio: time %.2fx (goal <= 1.5x), memory %.2fx (goal <= 1.3x)\n", t / bt, m / bm}'
+  'BEGIN {printf "ratio: time %.2fx (goal <= 1.2x), memory %.2fx (goal <= 1.2x)\n", t / bt, m / bm}'

@@ -4,7 +4,11 @@
 #   small-1000   a page of 1,000 small assets in 50 folders, capture and run;
 #   small-3000   the same with 3,000 assets;
 #   page-200m    a 200 MB page, capture only;
-#   asset-1g     a page whose one asset is 1 GiB, capture and run.
+#   asset-1g     a page whose one asset is 1 GiB, capture and run;
+#   repeat-64m   a 64 MiB page of one reference repeated on every line,
+#                capture only (3.7 million entries to list).
+# Each row ends with the goal it is held to (a ratio to curl and a peak of
+# memory, where one is set) and whether the medians meet it.
 # The peer is one curl process fetching the same addresses one after another
 # into the same places (`curl --config LIST --create-dirs`): the page, then
 # every asset, on one reused connection; `wget -p` fetches the page and its
@@ -22,7 +26,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${PELLMIRE_BIN:-$here/build/bin}
 runs=${RUNS:-5}
-only=${ONLY:-small-1000 small-3000 page-200m asset-1g}
+only=${ONLY:-small-1000 small-3000 page-200m asset-1g repeat-64m}
 
 pellmire_extra_packages=(nginx-light wget curl time python3)
 source "$here/scripts/ensure_packages.sh"
@@ -86,6 +90,12 @@ with open(os.path.join(root, 'page-200m.html'), 'w', encoding='utf-8') as f:
 with open(os.path.join(root, 'page-200m.refs'), 'w') as f:
     f.write('')
 
+line = '<img src="a.png">\n'
+with open(os.path.join(root, 'repeat-64m.html'), 'w') as f:
+    f.write(line * (64 * 1024 * 1024 // len(line)))
+with open(os.path.join(root, 'repeat-64m.refs'), 'w') as f:
+    f.write('')
+
 with open(os.path.join(root, 'asset-1g.html'), 'w') as f:
     f.write('<!DOCTYPE html><html><head><title>One large asset</title></head>\n'
             '<body><img src="media/large.bin" alt=""></body></html>\n')
@@ -123,19 +133,24 @@ timed() {
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
 megabytes() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
 
-printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s |\n' work 'capture_bench s (peak MB)' 'curl s (peak MB)' 'ratio' 'wget s (peak MB)' 'ratio'
-printf '|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------------- -------------------------- ------------ -------------------------- ------------
+# The goal of each row: the most of curl's time (a ratio) and the most
+# peak memory in MB; "-" where none is set.
+goal_ratio() { case $1 in small-3000) echo 0.95 ;; page-200m) echo 1.0 ;; asset-1g) echo 0.9 ;; *) echo - ;; esac; }
+goal_mb() { case $1 in page-200m | asset-1g) echo 64 ;; repeat-64m) echo 400 ;; *) echo - ;; esac; }
+
+printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s | %-16s | %-4s |\n' work 'capture_bench s (peak MB)' 'curl s (peak MB)' 'ratio' 'wget s (peak MB)' 'ratio' 'goal' 'met'
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------------- -------------------------- ------------ -------------------------- ------------ ------------------ ------
 
 for name in $only; do
   capture_only=()
-  [ "$name" = page-200m ] && capture_only=(--capture-only)
+  case $name in page-200m | repeat-64m) capture_only=(--capture-only) ;; esac
   curl_list "$name" > "$work/$name.curl"
   expected=$(( $(grep -c . "$root/$name.refs" || true) + 1 ))
   url="$base/$name.html"
   ours_cmd=("$bin/capture_bench" ${capture_only[@]+"${capture_only[@]}"} "$url" .)
   curl_cmd=(curl -s --create-dirs --config "$work/$name.curl")
   # For the large page wget fetches the page alone, as curl and the capture do.
-  if [ "$name" = page-200m ]; then wget_cmd=(wget -q -O index.html "$url")
+  if [ ${#capture_only[@]} -gt 0 ]; then wget_cmd=(wget -q -O index.html "$url")
   else wget_cmd=(wget -p -q -nH "$url"); fi
 
   ours_t=() ours_m=() curl_t=() curl_m=() wget_t=() wget_m=() ratio_c=() ratio_w=()
@@ -158,7 +173,12 @@ for name in $only; do
   done
   cell() { printf '%s (%s)' "$(seconds "$(printf '%s\n' "${!1}" | median)")" "$(megabytes "$(printf '%s\n' "${!2}" | median)")"; }
   ratio() { printf '%.2f' "$(printf '%s\n' "${!1}" | median)"; }
-  printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s |\n' "$name" \
-    "$(cell 'ours_t[@]' 'ours_m[@]')" "$(cell 'curl_t[@]' 'curl_m[@]')" "$(ratio 'ratio_c[@]')" \
-    "$(cell 'wget_t[@]' 'wget_m[@]')" "$(ratio 'ratio_w[@]')"
+  want_ratio=$(goal_ratio "$name") want_mb=$(goal_mb "$name")
+  got_ratio=$(ratio 'ratio_c[@]') got_mb=$(megabytes "$(printf '%s\n' "${ours_m[@]}" | median)")
+  goal=$([ "$want_ratio" = - ] || printf '<= %sx ' "$want_ratio"; [ "$want_mb" = - ] || printf '<= %s MB' "$want_mb")
+  met=$(awk -v r="$got_ratio" -v wr="$want_ratio" -v m="$got_mb" -v wm="$want_mb" \
+    'BEGIN { ok = (wr == "-" || r + 0 <= wr + 0) && (wm == "-" || m + 0 <= wm + 0); print ok ? "yes" : "no" }')
+  printf '| %-10s | %-24s | %-24s | %-10s | %-24s | %-10s | %-16s | %-4s |\n' "$name" \
+    "$(cell 'ours_t[@]' 'ours_m[@]')" "$(cell 'curl_t[@]' 'curl_m[@]')" "$got_ratio" \
+    "$(cell 'wget_t[@]' 'wget_m[@]')" "$(ratio 'ratio_w[@]')" "${goal:--}" "$met"
 done

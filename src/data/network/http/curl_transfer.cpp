@@ -385,6 +385,11 @@ size_t CurlTransfer::receive(const char *data, size_t length)
             m_rules.sink->take(std::string_view(data, length));
         } catch (const std::bad_alloc &) {
             return stopWith(TransferStop::outOfMemory);
+        } catch (const std::exception &error) {
+            // Nothing may pass through libcurl: whatever else stops the sink
+            // ends the transfer as a body that could not be put away.
+            m_stopText = error.what();
+            return stopWith(TransferStop::fileFailed);
         }
         break;
     case Store::memory: {

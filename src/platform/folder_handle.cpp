@@ -183,9 +183,11 @@ std::size_t FolderHandle::nameLimit() const
     // the system to refuse.
     return std::numeric_limits<std::size_t>::max();
 #else
+    if (m_nameLimit) return *m_nameLimit;
     errno = 0;
     const long limit = ::fpathconf(m_descriptor, _PC_NAME_MAX);
-    if (limit > 0) return static_cast<std::size_t>(limit);
-    return errno == 0 ? std::numeric_limits<std::size_t>::max() : 255; // no limit, or none known
+    if (limit > 0) m_nameLimit = static_cast<std::size_t>(limit);
+    else m_nameLimit = errno == 0 ? std::numeric_limits<std::size_t>::max() : 255; // no limit, or none known
+    return *m_nameLimit;
 #endif
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,8 @@ public:
     bool removeIfEmpty(std::string_view name, const FolderHandle &child) const;
 
     // The longest file name, in bytes, that the folder's file system stores
-    // (no limit where it counts otherwise, as on Windows).
+    // (no limit where it counts otherwise, as on Windows). Asked of the
+    // system once.
     std::size_t nameLimit() const;
 
     const std::string &path() const { return m_path; }
@@ -68,6 +70,7 @@ private:
 #endif
 
     std::string m_path;
+    mutable std::optional<std::size_t> m_nameLimit;
 #ifdef Q_OS_WIN
     std::filesystem::path m_folder;
 #else

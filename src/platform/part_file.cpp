@@ -12,6 +12,9 @@
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -116,6 +119,15 @@ void PartFile::openNamed()
     fail("Cannot open the file", systemText(error));
 }
 
+// Gives the unnamed part file the target's name, when no file has it:
+// linkat never replaces one. False when one does, or the link fails.
+bool PartFile::linkUnnamedAsTarget()
+{
+    const int folder = m_target.folder->descriptor();
+    const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, m_target.name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Gives the unnamed part file a fresh hidden name, from which it is renamed
 // over the target: linkat cannot replace a file, renameat can.
 void PartFile::linkUnnamed()
@@ -185,6 +197,13 @@ void PartFile::keepReserve(std::size_t more)
     if (error) return; // not known: looked at again with the next write
     available = space.available;
     capacity = space.capacity;
+#elif defined(Q_OS_LINUX)
+    // One call: fstatvfs makes more, to fill in the mount's flags.
+    struct statfs disk {};
+    if (::fstatfs(m_descriptor, &disk) != 0) return; // not known: looked at again with the next write
+    const auto unit = static_cast<std::uint64_t>(disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize);
+    available = static_cast<std::uint64_t>(disk.f_bavail) * unit;
+    capacity = static_cast<std::uint64_t>(disk.f_blocks) * unit;
 #else
     struct statvfs disk {};
     if (::fstatvfs(m_descriptor, &disk) != 0) return; // not known: looked at again with the next write
@@ -244,13 +263,21 @@ void PartFile::commit()
     }
 #else
     const int folder = m_target.folder->descriptor();
-    if (m_partName.empty()) linkUnnamed(); // a failure leaves it unnamed, gone with its descriptor
+    // An unnamed part file takes the target's name at once where no file
+    // has it (the usual case: one call, not two); else a hidden name first.
+    const bool named = m_partName.empty() && linkUnnamedAsTarget();
+    if (!named && m_partName.empty()) linkUnnamed(); // a failure leaves it unnamed, gone with its descriptor
+    const std::string &linked = named ? m_target.name : m_partName;
     // A failed close (a delayed write error on some file systems) is a failed write.
     const int descriptor = std::exchange(m_descriptor, -1);
     if (::close(descriptor) != 0 && errno != EINTR) {
         const int error = errno;
-        ::unlinkat(folder, m_partName.c_str(), 0);
+        ::unlinkat(folder, linked.c_str(), 0);
         fail("Cannot write the file", systemText(error));
+    }
+    if (named) {
+        m_committed = true;
+        return;
     }
     if (::renameat(folder, m_partName.c_str(), folder, m_target.name.c_str()) != 0) {
         const int error = errno;

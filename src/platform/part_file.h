@@ -61,6 +61,7 @@ private:
     bool openUnnamed();
     void openNamed();
     void linkUnnamed();
+    bool linkUnnamedAsTarget();
 #endif
 
     FileTarget m_target;

@@ -10,8 +10,9 @@
 
 // The page capture as a unit of work, once a folder is chosen: makes the
 // folder, fetches the page at the address with the request headers as they
-// are when it starts, scans the page for asset references and stores it as
-// index.html in the folder, waiting for the write. Touches nothing but the
+// are when it starts, and reads it as it arrives (PageStream): written into
+// index.html's part file and scanned for asset references on the way.
+// index.html takes its name once the page is whole and is text. Touches nothing but the
 // network, the file system and the developer log, and fails with nothing:
 // every failure comes back in the result, so whoever started it applies
 // the result, or drops it when there is nothing left to apply it to.

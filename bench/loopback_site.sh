@@ -1,8 +1,12 @@
 # Sourced by the benchmark scripts that serve a site of their own on a
 # loopback port. Makes the working folder `work` (removed on exit, with the
 # server stopped by its pid) and a free port `port`, and offers:
-#   serve_with_nginx ROOT          nginx in the foreground of its own process,
-#                                  with its own configuration in `work`
+#   serve_with_nginx ROOT [REQUESTS [TLS]]
+#                                  nginx in the foreground of its own process,
+#                                  with its own configuration in `work`; at
+#                                  most REQUESTS a connection (default
+#                                  100000); with TLS, a folder holding
+#                                  server.pem and server-key.pem, over TLS
 #   serve_with_python ROOT         Python's http.server
 #   wait_until_served PATH         until the server answers PATH (or fails,
 #                                  showing the server's error log)
@@ -19,6 +23,11 @@ trap cleanup EXIT
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 serve_with_nginx() {
+  local requests=${2:-100000} listen="127.0.0.1:$port" certificates=""
+  if [ -n "${3:-}" ]; then
+    listen="$listen ssl"
+    certificates="ssl_certificate $3/server.pem; ssl_certificate_key $3/server-key.pem;"
+  fi
   cat > "$work/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -30,9 +39,10 @@ http {
   include /etc/nginx/mime.types;
   default_type application/octet-stream;
   sendfile on;
-  keepalive_requests 100000;
+  keepalive_requests $requests;
   server {
-    listen 127.0.0.1:$port;
+    listen $listen;
+    $certificates
     root $1;
   }
 }

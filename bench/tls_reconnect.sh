@@ -87,27 +87,7 @@ with open(os.path.join(root, 'refs'), 'w') as f:
     f.write('\n'.join(refs) + '\n')
 PY
 
-cat > "$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events {}
-http {
-  access_log off;
-  include /etc/nginx/mime.types;
-  default_type application/octet-stream;
-  keepalive_requests 10;
-  server {
-    listen 127.0.0.1:$port ssl;
-    ssl_certificate $tls/server.pem;
-    ssl_certificate_key $tls/server-key.pem;
-    root $root;
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-server_pid=$!
+serve_with_nginx "$root" 10 "$tls"
 base="https://127.0.0.1:$port"
 page="$base/index.html"
 for _ in $(seq 50); do

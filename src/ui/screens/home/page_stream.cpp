@@ -49,7 +49,7 @@ void PageStream::take(std::string_view piece)
         } else {
             decode(piece);
         }
-        settle();
+        releaseStored();
         return;
     }
 }
@@ -71,25 +71,31 @@ void PageStream::readText(std::string_view text)
         m_json.feed(text);
         m_jsonOpen = m_json.mayBeJson();
     }
-    if (m_mode == Mode::collecting) m_heldText.append(text);
-    else m_scanner.feed(text);
+    if (m_mode == Mode::collecting) {
+        // Nothing but white space yet: there is nothing in it for the scan.
+        if (m_jsonOpen && !m_json.topLevel()) return;
+        settle();
+    }
+    if (m_mode == Mode::streaming) m_scanner.feed(text);
 }
 
+// Once the text has shown whether it may be a JSON string: held whole if
+// so, else stored from its start and read on as it comes.
 void PageStream::settle()
 {
-    const std::optional<JsonShape> kind = m_jsonOpen ? m_json.topLevel() : std::nullopt;
-    if (m_jsonOpen && !kind) return; // nothing but white space yet
-    if (kind == JsonShape::string) {
+    if (m_jsonOpen && m_json.topLevel() == JsonShape::string) {
         m_mode = Mode::held;
-        m_heldText = std::string();
-        m_decoder.reset();
         return;
     }
+    // The decoder may still be reading the held body: it is let go once
+    // the decoder is done with it (releaseStored).
     m_mode = Mode::streaming;
     store(m_body);
-    m_body = std::string();
-    const std::string text = std::exchange(m_heldText, std::string());
-    m_scanner.feed(text);
+}
+
+void PageStream::releaseStored()
+{
+    if (m_mode == Mode::streaming) m_body = std::string();
 }
 
 void PageStream::store(std::string_view bytes)
@@ -115,7 +121,6 @@ PageStream::Result PageStream::finish()
             decode(m_body);
         }
         m_decoder->finish([this](std::string_view text) { readText(text); });
-        settle();
     } else if (m_mode == Mode::streaming) {
         m_decoder->finish([this](std::string_view text) { readText(text); });
     }

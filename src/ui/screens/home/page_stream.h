@@ -47,7 +47,7 @@ public:
     Result finish();
 
     // The bytes held now: the line under way, and what is held of the body.
-    size_t heldBytes() const { return m_body.size() + m_heldText.size() + m_scanner.heldBytes(); }
+    size_t heldBytes() const { return m_body.size() + m_scanner.heldBytes(); }
 
 private:
     enum class Mode {
@@ -60,12 +60,12 @@ private:
     void decode(std::string_view piece);
     void readText(std::string_view text);
     void settle();
+    void releaseStored();
     void store(std::string_view bytes);
 
     Mode m_mode = Mode::collecting;
     std::string m_contentType;
     std::string m_body;        // the body as it came, while it is held
-    std::string m_heldText;    // its decoded text, while the JSON check waits for the value's kind
     std::optional<PageDecoder> m_decoder;
     JsonShapeStream m_json;
     bool m_jsonOpen = true;    // the text may still be JSON: the check reads on

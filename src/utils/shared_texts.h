@@ -15,7 +15,6 @@ public:
 
     // The kept copy of the text, made on its first coming.
     Text get(std::string_view text);
-    size_t size() const { return m_texts.size(); }
 
 private:
     struct Hash {

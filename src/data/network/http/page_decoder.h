@@ -33,8 +33,6 @@ public:
     // dropped.)
     void finish(const Deliver &deliver);
 
-    bool isUtf8() const { return m_utf8; }
-
 private:
     void decodeUtf8(std::string_view piece, const Deliver &deliver);
     void decodeOther(std::string_view piece, const Deliver &deliver);

@@ -11,6 +11,7 @@
 #include "support/fuzz_check.h"
 #include "support/reference_utf8.h"
 #include "utils/utf8.h"
+#include "utils/utf8_avx2.h"
 
 namespace {
 
@@ -122,6 +123,12 @@ void check(std::string_view text)
     const bool valid = referenceValid(text);
     FUZZ_CHECK(Utf8::isValid(text) == valid,
                "input " + FuzzCheck::visible(text) + "\nisValid gave " + (valid ? "false" : "true"));
+    FUZZ_CHECK(Utf8::isValidEachByte(text) == valid,
+               "input " + FuzzCheck::visible(text) + "\nisValidEachByte gave " + (valid ? "false" : "true"));
+    if (Utf8Avx2::available()) {
+        FUZZ_CHECK(Utf8Avx2::isValid(text) == valid, "input " + FuzzCheck::visible(text) + "\nUtf8Avx2::isValid gave "
+                                                         + (valid ? "false" : "true"));
+    }
 
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t expected = ReferenceUtf8::at(text, i).length;

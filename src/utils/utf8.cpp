@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utils/utf8_avx2.h"
+
 namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
@@ -37,6 +39,12 @@ size_t asciiRun(std::string_view text, size_t index)
 namespace Utf8 {
 
 bool isValid(std::string_view text)
+{
+    if (text.size() >= 32 && Utf8Avx2::available()) return Utf8Avx2::isValid(text);
+    return isValidEachByte(text);
+}
+
+bool isValidEachByte(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
         i += asciiRun(text, i);

@@ -64,7 +64,10 @@ inline size_t sequenceLength(std::string_view text, size_t index)
     return lead.length;
 }
 
+// Whether the text is well-formed UTF-8 throughout: 32 bytes at a time where
+// the processor can, else sequence by sequence (isValidEachByte).
 bool isValid(std::string_view text);
+bool isValidEachByte(std::string_view text);
 
 // How many bytes from text[index] on fit the sequence that byte starts, the
 // byte itself included (at least 1): the whole sequence when it is well

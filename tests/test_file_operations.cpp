@@ -282,6 +282,13 @@ private slots:
         kept.removeMadeIfEmpty();
         QCOMPARE(entriesOf(root.filePath("x")), QStringList{"held.txt"});
 
+        // Found whole, none of it is made, so none of it is taken back.
+        QDir(root.path()).mkpath("found/b/c");
+        FolderWalk found(rootFolder);
+        QCOMPARE(found.enter("found/b/c/")->path(), root.filePath("found/b/c").toStdString());
+        found.removeMadeIfEmpty();
+        QVERIFY(QFileInfo(root.filePath("found/b/c")).isDir());
+
         FolderWalk atRoot(rootFolder);
         QCOMPARE(atRoot.enter("/").get(), rootFolder.get());
         atRoot.removeMadeIfEmpty();
@@ -295,6 +302,8 @@ private slots:
         QTest::newRow("a link to a folder outside") << "out/a/" << "is a link";
         QTest::newRow("a link to a folder inside") << "in/" << "is a link";
         QTest::newRow("a link to nowhere") << "gone/" << "is a link";
+        QTest::newRow("a link to a folder outside, all of it there") << "out/there/" << "is a link";
+        QTest::newRow("a link deeper down, to a folder outside") << "deep/inner/there/" << "is a link";
         QTest::newRow("a file in the way") << "file/a/" << "Not a directory";
         QTest::newRow("above the root") << "a/../../" << "outside the chosen folder";
     }
@@ -305,8 +314,10 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir top;
         QDir(top.path()).mkpath("root/real");
-        QDir(top.path()).mkpath("outside");
+        QDir(top.path()).mkpath("outside/there");
+        QDir(top.path()).mkpath("root/deep");
         const QString root = top.filePath("root");
+        QVERIFY(QFile::link("../../outside", root + "/deep/inner"));
         QVERIFY(QFile::link("../outside", root + "/out"));
         QVERIFY(QFile::link("real", root + "/in"));
         QVERIFY(QFile::link("nowhere", root + "/gone"));
@@ -316,8 +327,9 @@ private slots:
         const std::string failure = failureText([&] { walk.enter(relative.toStdString()); });
         QVERIFY2(QString::fromStdString(failure).contains(reason), failure.c_str());
         walk.removeMadeIfEmpty();
-        QCOMPARE(entriesOf(top.filePath("outside")), QStringList());
-        QCOMPARE(entriesOf(root), (QStringList{"file", "gone", "in", "out", "real"}));
+        QCOMPARE(entriesOf(top.filePath("outside")), QStringList{"there"});
+        QCOMPARE(entriesOf(top.filePath("outside/there")), QStringList());
+        QCOMPARE(entriesOf(root), (QStringList{"deep", "file", "gone", "in", "out", "real"}));
         QCOMPARE(entriesOf(root + "/real"), QStringList());
     }
 };

@@ -17,6 +17,11 @@
 #include <unistd.h>
 #endif
 
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
 namespace {
 
 #ifndef Q_OS_WIN
@@ -53,12 +58,14 @@ std::string FolderHandle::childPath(std::string_view name) const
 }
 
 #ifndef Q_OS_WIN
-void FolderHandle::identify()
+std::optional<FolderHandle::Identity> FolderHandle::identity() const
 {
-    struct stat status {};
-    if (::fstat(m_descriptor, &status) != 0) fail("Cannot open the folder", m_path, systemText(errno));
-    m_device = status.st_dev;
-    m_inode = status.st_ino;
+    if (!m_identity) {
+        struct stat status {};
+        if (::fstat(m_descriptor, &status) != 0) return std::nullopt;
+        m_identity = Identity{status.st_dev, status.st_ino};
+    }
+    return m_identity;
 }
 #endif
 
@@ -78,7 +85,6 @@ std::shared_ptr<const FolderHandle> FolderHandle::open(const std::string &path)
         folder->m_descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (folder->m_descriptor < 0 && errno == EINTR);
     if (folder->m_descriptor < 0) folder->fail("Cannot open the folder", path, systemText(errno));
-    folder->identify();
 #endif
     return folder;
 }
@@ -133,9 +139,40 @@ FolderHandle::Child FolderHandle::openOrMake(std::string_view name) const
         fail("Cannot open the folder", path, systemText(error));
     }
     if (folder->m_descriptor < 0) fail("Cannot create the folder", path, "it kept changing while it was made");
-    folder->identify();
 #endif
     return Child{std::move(folder), made};
+}
+
+std::shared_ptr<const FolderHandle> FolderHandle::openExisting(const std::vector<std::string_view> &names) const
+{
+#ifdef __linux__
+    std::string relative;
+    std::string path = m_path;
+    for (const std::string_view name : names) {
+        if (!TargetPath::isPlainName(name) || name.find('\0') != std::string_view::npos) return nullptr;
+        if (!relative.empty()) relative += '/';
+        relative += name;
+        path += '/';
+        path += name;
+    }
+    if (relative.empty()) return nullptr;
+    // Below this folder only, and through no link, magic or not: what
+    // openOrMake checks name by name, the system checks on the whole path.
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long descriptor;
+    do {
+        descriptor = ::syscall(SYS_openat2, m_descriptor, relative.c_str(), &how, sizeof how);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return nullptr; // missing, a link, or a system without openat2
+    std::shared_ptr<FolderHandle> folder(new FolderHandle(std::move(path)));
+    folder->m_descriptor = static_cast<int>(descriptor);
+    return folder;
+#else
+    (void)names;
+    return nullptr;
+#endif
 }
 
 std::shared_ptr<const FolderHandle> FolderHandle::parent() const
@@ -150,7 +187,6 @@ std::shared_ptr<const FolderHandle> FolderHandle::parent() const
         folder->m_descriptor = ::openat(m_descriptor, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (folder->m_descriptor < 0 && errno == EINTR);
     if (folder->m_descriptor < 0) fail("Cannot open the folder", folder->m_path, systemText(errno));
-    folder->identify();
 #endif
     return folder;
 }
@@ -170,7 +206,9 @@ bool FolderHandle::removeIfEmpty(std::string_view name, const FolderHandle &chil
     const std::string own(name);
     struct stat status {};
     if (::fstatat(m_descriptor, own.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(status.st_mode) || status.st_dev != child.m_device || status.st_ino != child.m_inode) return false;
+    const std::optional<Identity> identity = child.identity();
+    if (!identity || !S_ISDIR(status.st_mode) || status.st_dev != identity->device || status.st_ino != identity->inode)
+        return false;
     // Refused (ENOTEMPTY, EEXIST) for a folder that holds anything.
     return ::unlinkat(m_descriptor, own.c_str(), AT_REMOVEDIR) == 0;
 #endif

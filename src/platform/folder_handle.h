@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QtGlobal>
 
@@ -41,6 +42,12 @@ public:
     // else that is not a folder. `name` is one name, without separators.
     Child openOrMake(std::string_view name) const;
 
+    // Opens the folder that the relative path names below this one, when
+    // every folder on it exists, is a plain folder name and no link: in one
+    // call where the system can (Linux), else not at all. Null when it could
+    // not; openOrMake, name by name, then tells why.
+    std::shared_ptr<const FolderHandle> openExisting(const std::vector<std::string_view> &names) const;
+
     // The folder this one lies in, as it lies now.
     std::shared_ptr<const FolderHandle> parent() const;
 
@@ -64,9 +71,14 @@ private:
     [[noreturn]] void fail(const std::string &what, const std::string &path, const std::string &reason) const;
     std::string childPath(std::string_view name) const;
 #ifndef Q_OS_WIN
-    // Notes which folder the open descriptor is (device and inode), so that
-    // it can be told apart from whatever takes its name later.
-    void identify();
+    // Which folder the open descriptor is (device and inode), so that it can
+    // be told apart from whatever takes its name later. Asked of the system
+    // once, when first needed: a descriptor stays the same folder.
+    struct Identity {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+    };
+    std::optional<Identity> identity() const;
 #endif
 
     std::string m_path;
@@ -75,8 +87,6 @@ private:
     std::filesystem::path m_folder;
 #else
     int m_descriptor = -1;
-    // Which folder it is, to tell it apart from one put in its place.
-    unsigned long long m_device = 0;
-    unsigned long long m_inode = 0;
+    mutable std::optional<Identity> m_identity;
 #endif
 };

@@ -22,7 +22,13 @@ std::shared_ptr<const FolderHandle> FolderWalk::enter(std::string_view relative)
     m_made.clear();
     const std::string normal = TargetPath::normalized(relative);
     if (normal.empty()) return m_root;
-    for (const std::string_view name : TargetPath::segments(normal)) {
+    const std::vector<std::string_view> names = TargetPath::segments(normal);
+    // Folders that are all there already are opened in one go, none made.
+    if (std::shared_ptr<const FolderHandle> folder = m_root->openExisting(names)) {
+        m_deepest = std::move(folder);
+        return m_deepest;
+    }
+    for (const std::string_view name : names) {
         FolderHandle::Child child = m_deepest->openOrMake(name);
         m_names.emplace_back(name);
         m_made.push_back(child.made);

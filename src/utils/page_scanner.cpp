@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -61,8 +63,43 @@ inline bool endsLine(const char *at, const char *end)
 // The first '<' at or after `from` whose next two bytes are "li", "im" or
 // "sc", as the three tag names start; or, near the end of the text, the
 // first '<'. `end` when there is none.
+const char *nextOpeningEachByte(const char *from, const char *end)
+{
+    const void *bracket = std::memchr(from, '<', size_t(end - from));
+    return bracket != nullptr ? static_cast<const char *>(bracket) : end;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Thirty-two places at a time, reading the two bytes after each.
+__attribute__((target("avx2"))) const char *nextOpeningAvx2(const char *from, const char *end)
+{
+    const __m256i angle = _mm256_set1_epi8('<');
+    const __m256i l = _mm256_set1_epi8('l'), i = _mm256_set1_epi8('i'), m = _mm256_set1_epi8('m');
+    const __m256i s = _mm256_set1_epi8('s'), c = _mm256_set1_epi8('c');
+    for (; end - from >= 34; from += 32) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const int angles = _mm256_movemask_epi8(_mm256_cmpeq_epi8(first, angle));
+        if (angles == 0) continue;
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 1));
+        const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 2));
+        const __m256i li = _mm256_and_si256(_mm256_cmpeq_epi8(second, l), _mm256_cmpeq_epi8(third, i));
+        const __m256i im = _mm256_and_si256(_mm256_cmpeq_epi8(second, i), _mm256_cmpeq_epi8(third, m));
+        const __m256i sc = _mm256_and_si256(_mm256_cmpeq_epi8(second, s), _mm256_cmpeq_epi8(third, c));
+        const int names = _mm256_movemask_epi8(_mm256_or_si256(li, _mm256_or_si256(im, sc)));
+        if (const int mask = angles & names; mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return nextOpeningEachByte(from, end);
+}
+
+#endif
+
 const char *nextOpening(const char *from, const char *end)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return nextOpeningAvx2(from, end);
+#endif
 #if defined(__SSE2__)
     // Sixteen places at a time, reading the two bytes after each.
     const __m128i angle = _mm_set1_epi8('<');
@@ -80,8 +117,7 @@ const char *nextOpening(const char *from, const char *end)
         if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
     }
 #endif
-    const void *bracket = std::memchr(from, '<', size_t(end - from));
-    return bracket != nullptr ? static_cast<const char *>(bracket) : end;
+    return nextOpeningEachByte(from, end);
 }
 
 // Length of the tag name the pattern allows right after the '<' at `at`, or 0.

@@ -91,7 +91,7 @@ HttpAddress HttpAddress::parse(std::string_view text)
     checkNoNul(text);
     UrlHandle handle(curl().url(), &cleanup);
     check(curl().url_set(url(handle), CURLUPART_URL, std::string(text).c_str(), parseFlags), text);
-    return HttpAddress(std::move(handle), text);
+    return HttpAddress(std::move(handle), text, Origin::wholeText);
 }
 
 HttpAddress HttpAddress::resolve(std::string_view reference) const
@@ -99,10 +99,10 @@ HttpAddress HttpAddress::resolve(std::string_view reference) const
     checkNoNul(reference);
     UrlHandle handle(curl().url_dup(static_cast<CURLU *>(m_handle.get())), &cleanup);
     check(curl().url_set(url(handle), CURLUPART_URL, std::string(reference).c_str(), parseFlags), reference);
-    return HttpAddress(std::move(handle), reference);
+    return HttpAddress(std::move(handle), reference, Origin::reference);
 }
 
-HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text)
+HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text, Origin origin)
     : m_handle(std::move(handle))
 {
     auto *parsed = static_cast<CURLU *>(m_handle.get());
@@ -116,13 +116,16 @@ HttpAddress::HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::st
     // comes out as "http://3/", which any later reading (the request itself)
     // takes for "http://0.0.0.3/", and "//%7f" as a host that no reading
     // takes at all. The normal form is the one that reads back as itself, so
-    // the text is read once more, and refused when it cannot be.
-    UrlHandle again(curl().url(), &cleanup);
-    check(curl().url_set(url(again), CURLUPART_URL, m_text.c_str(), parseFlags), text);
-    if (std::string reread = part(url(again), CURLUPART_URL); reread != m_text) {
-        m_handle = std::move(again);
-        m_text = std::move(reread);
-        parsed = static_cast<CURLU *>(m_handle.get());
+    // the text is read once more, and refused when it cannot be. A whole
+    // text that came out as itself was just read that very way.
+    if (origin == Origin::reference || m_text != text) {
+        UrlHandle again(curl().url(), &cleanup);
+        check(curl().url_set(url(again), CURLUPART_URL, m_text.c_str(), parseFlags), text);
+        if (std::string reread = part(url(again), CURLUPART_URL); reread != m_text) {
+            m_handle = std::move(again);
+            m_text = std::move(reread);
+            parsed = static_cast<CURLU *>(m_handle.get());
+        }
     }
     if (part(parsed, CURLUPART_HOST).empty()) {
         throw std::invalid_argument("Invalid address \"" + redacted(text) + "\": no host");

@@ -36,7 +36,10 @@ public:
     bool sameOrigin(const HttpAddress &other) const;
 
 private:
-    HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text);
+    // Where the parsed text came from: a whole address, or a reference
+    // resolved against another.
+    enum class Origin { wholeText, reference };
+    HttpAddress(std::unique_ptr<void, void (*)(void *)> handle, std::string_view text, Origin origin);
 
     std::shared_ptr<void> m_handle; // the parsed form, shared by copies and never changed
     std::string m_text;

@@ -136,13 +136,20 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
 void CurlMulti::watch(curl_socket_t socket, int what, Watch *watch)
 {
     if (!watch) {
-        auto made = std::make_unique<Watch>();
-        m_watches.insert(made.get());
-        if (curl().multi_assign(m_multi, socket, made.get()) != CURLM_OK) {
-            m_watches.erase(made.get());
+        std::unique_ptr<Watch> made;
+        if (const auto idle = m_idle.find(socket); idle != m_idle.end()) {
+            watch = idle->second;
+            m_idle.erase(idle);
+        } else {
+            made = std::make_unique<Watch>();
+            watch = made.get();
+            m_watches.insert(watch);
+            made.release();
+        }
+        if (curl().multi_assign(m_multi, socket, watch) != CURLM_OK) {
+            m_idle.emplace(socket, watch);
             throw std::bad_alloc(); // libcurl knows no such socket: it fails the transfers on it
         }
-        watch = made.release();
     }
     const auto notifier = [&](QSocketNotifier *&slot, QSocketNotifier::Type type, int events) {
         if (!slot) {
@@ -157,19 +164,17 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watch *watch)
     if (wantsWrite || watch->write) notifier(watch->write, QSocketNotifier::Write, CURL_CSELECT_OUT)->setEnabled(wantsWrite);
 }
 
-void CurlMulti::unwatch(curl_socket_t, Watch *watch)
+void CurlMulti::unwatch(curl_socket_t socket, Watch *watch)
 {
     if (!watch) return;
     // libcurl forgets the socket's data as it lets go of the socket, which
-    // it says before it closes it: the notifiers go with it. They may be the
-    // very ones whose signal is being handled, so they go from the event loop.
+    // it says before it closes it: the notifiers are disabled before the
+    // number can name anything else, and kept for the next socket of that
+    // number. They may be the very ones whose signal is being handled.
     for (QSocketNotifier *notifier : {watch->read, watch->write}) {
-        if (!notifier) continue;
-        notifier->setEnabled(false);
-        notifier->deleteLater();
+        if (notifier) notifier->setEnabled(false);
     }
-    m_watches.erase(watch);
-    delete watch;
+    m_idle.emplace(socket, watch);
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)

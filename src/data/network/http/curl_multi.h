@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -62,7 +63,12 @@ private:
     QTimer m_timer;
     QTimer m_stallGuard;
     // Every socket's watch, to be let go of with the multi handle.
-    std::unordered_set<Watch *> m_watches;
+    std::unordered_set<Watch *> m_watches; // every watch, idle ones too
+    // The watches of sockets libcurl let go of, their notifiers disabled, by
+    // socket number: a kept-alive connection is watched again at its next
+    // transfer, and a number the system hands out again is the same to a
+    // notifier. One per number, so no more than the sockets ever open at once.
+    std::unordered_map<curl_socket_t, Watch *> m_idle;
     std::unordered_set<CurlTransfer *> m_running;
     // Stopped, out of the multi handle, their completion queued.
     std::vector<CurlTransfer *> m_stopped;

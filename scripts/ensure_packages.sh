@@ -11,7 +11,7 @@ pellmire_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qcoro-qt6-dev libcurl4-openssl-dev libre2-dev nlohmann-json3-dev
   fonts-quicksand fonts-material-design-icons-iconfont fonttools
-  libqt6svg6 qt6-translations-l10n dbus-daemon
+  qt6-translations-l10n dbus-daemon
 )
 # The suite: Google Benchmark (the benchmarks build with the tests), an X
 # server and its tools, the accessibility bus and its Python client, the

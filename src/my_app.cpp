@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QStackedWidget>
 #include <QTranslator>
@@ -38,6 +40,29 @@ QLocale MyApp::locale()
     return QLocale(QLocale::English);
 }
 
+const QList<int> &MyApp::windowIconSizes()
+{
+    // The sizes the X11 window manager was given when the icon was the SVG
+    // file; each more size is one more image read and sent at start-up.
+    static const QList<int> sizes{16, 32, 64, 128};
+    return sizes;
+}
+
+QIcon MyApp::windowIcon()
+{
+    // PNG files rendered from the SVG icon (scripts/render_window_icons.sh),
+    // read by Qt's own PNG reader: the SVG would load Qt's SVG module and
+    // icon engine at start-up. With the format given and not detected, no
+    // image format plugin is loaded to be asked whether it reads the file.
+    QIcon icon;
+    for (const int size : windowIconSizes()) {
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 void MyApp::installTranslations()
 {
     static bool installed = false;
@@ -64,7 +89,7 @@ QStackedWidget *MyApp::build(HostWindow *window) const
     // launchers and task bars match the window to its entry.
     QCoreApplication::setApplicationName(QStringLiteral(PELLMIRE_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(PELLMIRE_APP_ID));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/" PELLMIRE_APP_ID ".svg")));
+    QGuiApplication::setWindowIcon(windowIcon());
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         AppTheme::apply(*application);
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 class HostWindow;
+class QIcon;
 class QStackedWidget;
 
 // The root application object: title, theme, locale, global keys, named
@@ -18,6 +19,9 @@ public:
     static const QList<QLocale> &supportedLocales();
     // English, whatever the system's locale.
     static QLocale locale();
+    // The window's icon: one PNG image for each of windowIconSizes(), square.
+    static QIcon windowIcon();
+    static const QList<int> &windowIconSizes();
 
     // Applies the application-wide settings and fills the window with the
     // navigator holding the home page; returns the navigator.

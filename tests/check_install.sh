@@ -58,7 +58,7 @@ packages=$prefix/packages
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null 2>&1)
 deb=$(ls "$packages"/pellmire_*_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6svg6 libqt6widgets6 libre2-9; do
+for package in libcurl4 libqt6widgets6 libre2-9; do
   grep -q "\b$package\b" <<<"$depends" || { echo "the package does not depend on $package: $depends"; status=1; }
 done
 # Without it no https page can be fetched.

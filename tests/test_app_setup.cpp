@@ -1,9 +1,13 @@
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -46,6 +50,7 @@ private slots:
     void bundledFontsAreRegistered();
     void iconGlyphsAreInTheBundledFont();
     void applicationFontIsQuicksandRegular();
+    void windowIconIsDrawnFromItsPngFiles();
     void channelAppliesCallsInOrderLater_data();
     void channelAppliesCallsInOrderLater();
     void channelRejectsMalformedCalls();
@@ -186,6 +191,42 @@ void TestAppSetup::applicationFontIsQuicksandRegular()
     QCOMPARE(palette.color(QPalette::Window).rgba(), QRgb(0xFFFFFFFF));
     QCOMPARE(palette.color(QPalette::Base).rgba(), QRgb(0xFFFFFFFF));
     QCOMPARE(palette.color(QPalette::Highlight).rgba(), QRgb(0xFF54B689));
+}
+
+void TestAppSetup::windowIconIsDrawnFromItsPngFiles()
+{
+    HostWindow window;
+    MyApp::instance().build(&window);
+    const QIcon icon = QGuiApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QList<QSize> sizes;
+    for (const int size : MyApp::windowIconSizes()) sizes << QSize(size, size);
+    QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    QCOMPARE(icon.availableSizes(), sizes);
+    QCOMPARE(window.windowIcon().availableSizes(), sizes);
+
+    // Each size its own picture, not another one scaled: the tile's corner
+    // is clear and its face the primary green at every size.
+    for (const QSize &size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        QCOMPARE(image.size(), size);
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        const QColor face = image.pixelColor(size.width() * 24 / 128, size.height() / 2);
+        QCOMPARE(face.alpha(), 255);
+        QVERIFY2(std::abs(face.red() - 0x59) <= 6 && std::abs(face.green() - 0xBB) <= 6
+                     && std::abs(face.blue() - 0x8F) <= 6,
+                 qPrintable(face.name()));
+    }
+
+#ifdef Q_OS_LINUX
+    // Neither Qt's SVG module nor an image format or icon engine plugin
+    // was loaded for it.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"libQt6Svg", "/imageformats/", "/iconengines/"})
+        QVERIFY2(!mapped.contains(library), library);
+#endif
 }
 
 void TestAppSetup::channelAppliesCallsInOrderLater_data()

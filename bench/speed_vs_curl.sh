@@ -40,37 +40,15 @@ if [[ " $only " == *" asset-1g "* ]] && [ "$free_kb" -lt $((2300 * 1024)) ]; the
   exit 2
 fi
 
-# The site. Small assets: 1 to 4 KB each, in 50 folders, referenced by img,
-# link and script tags one a line.
+# The site: two pages of small assets (see bench/asset_page.py), and the
+# large pages below.
 root=$work/site
 mkdir -p "$root"
+python3 "$here/bench/asset_page.py" "$root" small-1000 1000
+python3 "$here/bench/asset_page.py" "$root" small-3000 3000
 python3 - "$root" <<'PY'
-import os, random, sys
+import os, sys
 root = sys.argv[1]
-random.seed(7)
-def small_page(name, count):
-    lines = ['<!DOCTYPE html><html><head><title>%d assets</title>' % count]
-    refs = []
-    for i in range(count):
-        folder = 'assets/d%02d' % (i % 50)
-        kind = i % 3
-        ext = ('png', 'css', 'js')[kind]
-        ref = '%s/%s-%04d.%s' % (folder, name, i, ext)
-        refs.append(ref)
-        path = os.path.join(root, ref)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, 'wb') as f:
-            f.write(random.randbytes(random.randint(1024, 4096)))
-        if kind == 0: lines.append('<img src="%s" alt="">' % ref)
-        elif kind == 1: lines.append('<link rel="stylesheet" href="%s">' % ref)
-        else: lines.append('<script src="%s"></script>' % ref)
-    lines.append('</head><body><p>Assets.</p></body></html>')
-    with open(os.path.join(root, name + '.html'), 'w') as f:
-        f.write('\n'.join(lines) + '\n')
-    with open(os.path.join(root, name + '.refs'), 'w') as f:
-        f.write('\n'.join(refs) + '\n')
-small_page('small-1000', 1000)
-small_page('small-3000', 3000)
 
 # 200 MB of text paragraphs, some of them not ASCII, and a few references.
 paragraph = ('<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor '

@@ -59,33 +59,10 @@ openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca-key.pe
 ca_file=$tls/authorities.pem
 cat "$system_ca" "$tls/ca.pem" > "$ca_file"
 
-# The site: 1,000 assets of 1 to 4 KB in 50 folders, referenced by img, link
-# and script tags one a line.
+# The site: 1,000 assets of 1 to 4 KB in 50 folders (see bench/asset_page.py).
 root=$work/site
 mkdir -p "$root"
-python3 - "$root" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-random.seed(7)
-lines = ['<!DOCTYPE html><html><head><title>1000 assets</title>']
-refs = []
-for i in range(1000):
-    kind = i % 3
-    ref = 'assets/d%02d/a-%04d.%s' % (i % 50, i, ('png', 'css', 'js')[kind])
-    refs.append(ref)
-    path = os.path.join(root, ref)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'wb') as f:
-        f.write(random.randbytes(random.randint(1024, 4096)))
-    if kind == 0: lines.append('<img src="%s" alt="">' % ref)
-    elif kind == 1: lines.append('<link rel="stylesheet" href="%s">' % ref)
-    else: lines.append('<script src="%s"></script>' % ref)
-lines.append('</head><body><p>Assets.</p></body></html>')
-with open(os.path.join(root, 'index.html'), 'w') as f:
-    f.write('\n'.join(lines) + '\n')
-with open(os.path.join(root, 'refs'), 'w') as f:
-    f.write('\n'.join(refs) + '\n')
-PY
+python3 "$here/bench/asset_page.py" "$root" index 1000
 
 serve_with_nginx "$root" 10 "$tls"
 base="https://127.0.0.1:$port"
@@ -104,7 +81,7 @@ fi
 # curl's list: the page as index.html, then every asset at its reference.
 {
   printf 'url = "%s"\noutput = "index.html"\n' "$page"
-  while read -r ref; do printf 'url = "%s/%s"\noutput = "%s"\n' "$base" "$ref" "$ref"; done < "$root/refs"
+  while read -r ref; do printf 'url = "%s/%s"\noutput = "%s"\n' "$base" "$ref" "$ref"; done < "$root/index.refs"
 } > "$work/curl.list"
 
 # One timed run, in microseconds.

@@ -74,19 +74,6 @@ std::string withReplacement(std::string_view text)
     return out;
 }
 
-size_t fittingLength(std::string_view text, size_t index)
-{
-    const Lead lead = leadOf(text[index]);
-    size_t taken = 1;
-    while (taken < lead.length && index + taken < text.size()) {
-        const unsigned char next = at(text, index + taken);
-        const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : isContinuation(text[index + taken]);
-        if (!fits) break;
-        ++taken;
-    }
-    return taken;
-}
-
 size_t wholeCharactersLength(std::string_view text)
 {
     // The last byte that is not a continuation byte starts the last sequence.

@@ -48,32 +48,36 @@ constexpr size_t utf16Units(char byte)
     return leadOf(byte).length == 4 ? 2 : 1;
 }
 
+// How many bytes from text[index] on fit the sequence that byte starts, the
+// byte itself included (at least 1): the whole sequence when it is well
+// formed, else its maximal ill-formed part, which ends at the first byte
+// that does not fit or at the end of the text.
+inline size_t fittingLength(std::string_view text, size_t index)
+{
+    const Lead lead = leadOf(text[index]);
+    size_t taken = 1;
+    while (taken < lead.length && index + taken < text.size()) {
+        const auto next = static_cast<unsigned char>(text[index + taken]);
+        const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : isContinuation(text[index + taken]);
+        if (!fits) break;
+        ++taken;
+    }
+    return taken;
+}
+
 // Length of the well-formed sequence starting at text[index], or 0 when the
 // bytes there do not start one (a stray continuation byte, an overlong form,
 // a surrogate, a value above U+10FFFF or a sequence cut short).
 inline size_t sequenceLength(std::string_view text, size_t index)
 {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const Lead lead = leadOf(text[index]);
-    if (lead.length <= 1) return lead.length;
-    if (index + lead.length > text.size() || at(index + 1) < lead.secondLow || at(index + 1) > lead.secondHigh)
-        return 0;
-    for (size_t k = 2; k < lead.length; ++k) {
-        if (!isContinuation(text[index + k])) return 0;
-    }
-    return lead.length;
+    const size_t length = leadOf(text[index]).length;
+    return fittingLength(text, index) == length ? length : 0;
 }
 
 // Whether the text is well-formed UTF-8 throughout: 32 bytes at a time where
 // the processor can, else sequence by sequence (isValidEachByte).
 bool isValid(std::string_view text);
 bool isValidEachByte(std::string_view text);
-
-// How many bytes from text[index] on fit the sequence that byte starts, the
-// byte itself included (at least 1): the whole sequence when it is well
-// formed, else its maximal ill-formed part, which ends at the first byte
-// that does not fit or at the end of the text.
-size_t fittingLength(std::string_view text, size_t index);
 
 // The length of the text without a sequence cut short at its end: the bytes
 // of a last sequence that fit so far but need more are left out. A text

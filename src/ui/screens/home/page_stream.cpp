@@ -115,15 +115,12 @@ void PageStream::store(std::string_view bytes)
 
 PageStream::Result PageStream::finish()
 {
-    if (m_mode == Mode::collecting) {
-        if (!m_decoder) {
-            startDecoding();
-            decode(m_body);
-        }
-        m_decoder->finish([this](std::string_view text) { readText(text); });
-    } else if (m_mode == Mode::streaming) {
-        m_decoder->finish([this](std::string_view text) { readText(text); });
+    if (m_mode == Mode::collecting && !m_decoder) {
+        startDecoding();
+        decode(m_body);
     }
+    // A body held whole is read by WholePage, not by the decoder.
+    if (m_mode != Mode::held) m_decoder->finish([this](std::string_view text) { readText(text); });
 
     Result result;
     if (m_mode == Mode::streaming) {

@@ -10,6 +10,7 @@
 
 #include "support/fuzz_check.h"
 #include "support/reference_utf8.h"
+#include "utils/processor_features.h"
 #include "utils/utf8.h"
 #include "utils/utf8_avx2.h"
 
@@ -125,7 +126,7 @@ void check(std::string_view text)
                "input " + FuzzCheck::visible(text) + "\nisValid gave " + (valid ? "false" : "true"));
     FUZZ_CHECK(Utf8::isValidEachByte(text) == valid,
                "input " + FuzzCheck::visible(text) + "\nisValidEachByte gave " + (valid ? "false" : "true"));
-    if (Utf8Avx2::available()) {
+    if (ProcessorFeatures::hasAvx2()) {
         FUZZ_CHECK(Utf8Avx2::isValid(text) == valid, "input " + FuzzCheck::visible(text) + "\nUtf8Avx2::isValid gave "
                                                          + (valid ? "false" : "true"));
     }

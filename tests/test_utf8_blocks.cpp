@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "utils/processor_features.h"
 #include "utils/utf8.h"
 #include "utils/utf8_avx2.h"
 
@@ -36,7 +37,7 @@ class TestUtf8Blocks : public QObject {
 private slots:
     void init()
     {
-        if (!Utf8Avx2::available()) QSKIP("this processor has no AVX2");
+        if (!ProcessorFeatures::hasAvx2()) QSKIP("this processor has no AVX2");
     }
 
     // Every sequence of one to four edge bytes, placed across the boundary

@@ -11,6 +11,7 @@
 #endif
 
 #include "utils/media_identifier.h"
+#include "utils/processor_features.h"
 #include "utils/url_rule.h"
 #include "utils/utf8.h"
 
@@ -97,8 +98,7 @@ __attribute__((target("avx2"))) const char *nextOpeningAvx2(const char *from, co
 const char *nextOpening(const char *from, const char *end)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return nextOpeningAvx2(from, end);
+    if (ProcessorFeatures::hasAvx2()) return nextOpeningAvx2(from, end);
 #endif
 #if defined(__SSE2__)
     // Sixteen places at a time, reading the two bytes after each.

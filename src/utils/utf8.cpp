@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utils/processor_features.h"
 #include "utils/utf8_avx2.h"
 
 namespace {
@@ -40,7 +41,7 @@ namespace Utf8 {
 
 bool isValid(std::string_view text)
 {
-    if (text.size() >= 32 && Utf8Avx2::available()) return Utf8Avx2::isValid(text);
+    if (text.size() >= 32 && ProcessorFeatures::hasAvx2()) return Utf8Avx2::isValid(text);
     return isValidEachByte(text);
 }
 

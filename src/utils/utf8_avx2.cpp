@@ -135,12 +135,6 @@ struct Blocks {
 
 namespace Utf8Avx2 {
 
-bool available()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 PELLMIRE_AVX2 bool isValid(std::string_view text)
 {
     Blocks blocks;
@@ -160,11 +154,6 @@ PELLMIRE_AVX2 bool isValid(std::string_view text)
 #else
 
 namespace Utf8Avx2 {
-
-bool available()
-{
-    return false;
-}
 
 bool isValid(std::string_view)
 {

@@ -11,10 +11,8 @@
 // asked for.
 namespace Utf8Avx2 {
 
-// Whether this processor can run isValid.
-bool available();
-
-// The same answer as Utf8::isValid; only call it when available() is true.
+// The same answer as Utf8::isValid; only call it where
+// ProcessorFeatures::hasAvx2() is true.
 bool isValid(std::string_view text);
 
 } // namespace Utf8Avx2

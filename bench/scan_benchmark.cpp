@@ -226,7 +226,7 @@ public:
             const bool single = run.run_type == Run::RT_Iteration;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const auto rate = run.counters.find("bytes_per_second");
-            if (run.error_occurred || !(single || median) || rate == run.counters.end()) continue;
+            if (failed(run) || !(single || median) || rate == run.counters.end()) continue;
             if (run.run_name.function_name == "BM_ScanRealPage") keep(scanRate, rate->second);
             if (run.run_name.function_name == "BM_MemchrPass") keep(memchrRate, rate->second);
         }
@@ -238,6 +238,14 @@ public:
 
 private:
     static void keep(double &best, double rate) { best = std::max(best, rate); }
+
+    // Google Benchmark 1.8 replaced the run's error_occurred by skipped.
+    template <typename R>
+    static bool failed(const R &run)
+    {
+        if constexpr (requires { run.skipped; }) return run.skipped != 0;
+        else return run.error_occurred;
+    }
 };
 
 } // namespace

@@ -110,9 +110,10 @@ std::vector<TagMatch> searchedWithRe2(std::string_view text)
     static const RE2 pattern("<(link|img|script)[^\\n\\r\\x{2028}\\x{2029}]*?(href|src|imagesrcset)=\"("
                              "[^\\n\\r\\x{2028}\\x{2029}]*?)\"[^\\n\\r\\x{2028}\\x{2029}]*?>");
     std::vector<TagMatch> out;
+    const re2::StringPiece subject(text.data(), text.size());
     re2::StringPiece groups[4];
     size_t position = 0;
-    while (position < text.size() && pattern.Match(text, position, text.size(), RE2::UNANCHORED, groups, 4)) {
+    while (position < text.size() && pattern.Match(subject, position, text.size(), RE2::UNANCHORED, groups, 4)) {
         TagMatch match;
         for (size_t i = 0; i < 4; ++i) {
             if (groups[i].data() != nullptr) match.groups[i] = std::string_view(groups[i].data(), groups[i].size());

@@ -220,6 +220,8 @@ void forEachMatch(std::string_view text, const Visitor &visit)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
+    // RE2's own view type: std::string_view before RE2 2023, absl's after.
+    const re2::StringPiece subject(begin, text.size());
     TagMatch match;
     const char *position = begin;
     while (position != end) {
@@ -248,7 +250,7 @@ void forEachMatch(std::string_view text, const Visitor &visit)
         // Malformed UTF-8 inside: the pattern's own engine, from this start
         // only, up to the line end.
         re2::StringPiece groups[4];
-        if (!tagPattern().Match(text, size_t(start - begin), size_t(lineEnd(attempt.end, end) - begin),
+        if (!tagPattern().Match(subject, size_t(start - begin), size_t(lineEnd(attempt.end, end) - begin),
                                 RE2::ANCHOR_START, groups, 4)) {
             position = start + 1;
             continue;

@@ -18,7 +18,7 @@ namespace UrlRule {
 
 bool accepts(std::string_view text)
 {
-    return RE2::PartialMatch(text, pattern());
+    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern());
 }
 
 std::optional<std::string> validate(std::string_view text)

@@ -1,5 +1,6 @@
 #include "ui/screens/home/home_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QShortcut>

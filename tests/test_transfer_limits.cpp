@@ -438,8 +438,12 @@ private slots:
         QTest::newRow("zstd") << QByteArray("zstd") << fixture("zeros-8MiB.zst") << false;
         QTest::newRow("deflate") << QByteArray("deflate") << deflated(QByteArray(8 << 20, '\0')) << false;
         // In chunks, a read's worth of body is allowed for on top of what
-        // came: past 100-fold of 256 KiB and the 32 KiB that come.
+        // came while the body arrives: past 100-fold of 256 KiB and the
+        // 32 KiB that come.
         QTest::newRow("deflate, in chunks") << QByteArray("deflate") << deflated(QByteArray(32 << 20, '\0')) << true;
+        // Within that allowance, the body is judged once it has all come.
+        QTest::newRow("deflate, in chunks, within one read")
+            << QByteArray("deflate") << deflated(QByteArray(2 << 20, '\0')) << true;
     }
 
     void inflatingAssetIsNotStored()

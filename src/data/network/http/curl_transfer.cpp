@@ -188,6 +188,12 @@ CurlTransfer::~CurlTransfer()
 
 void CurlTransfer::finish(CURLcode result, TransferStop stop)
 {
+    // Every read of a complete body is counted now: the bound, checked with
+    // the read under way granted while it arrived, is checked exactly.
+    if (result == CURLE_OK && m_stop == TransferStop::none && inflates(Read::counted)) {
+        result = CURLE_WRITE_ERROR;
+        stop = TransferStop::inflated;
+    }
     m_multi = nullptr;
     m_result = result;
     if (stop != TransferStop::none) m_stop = stop;
@@ -287,14 +293,25 @@ CurlTransfer::Pace CurlTransfer::pace(std::chrono::steady_clock::time_point now)
     return {TransferStop::none, std::min(silentUntil, m_windowEnd)};
 }
 
-bool CurlTransfer::inflates() const
+bool CurlTransfer::inflates(Read read) const
 {
     if (m_decodedBytes <= m_inflationFloor) return false;
-    // For a body without chunks libcurl counts a read before it hands the
-    // read's decoded bytes over; a chunked one's only after, so the read
-    // under way (at most one receive buffer) is granted to it.
     std::uint64_t body = bodyBytesReceived();
-    if (m_chunked) body += receiveBuffer;
+    if (read == Read::underWay) {
+        // libcurl may count a read's bytes only once it has handed all of the
+        // read's decoded bytes over: a chunked body's in every version, and
+        // any body's in libcurl 8 (8.14 at least). The read under way is
+        // granted: at most one receive buffer, and never more than the
+        // announced length leaves.
+        std::uint64_t uncounted = receiveBuffer;
+        curl_off_t announced = -1;
+        if (!m_chunked && curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+            && announced >= 0) {
+            const auto length = static_cast<std::uint64_t>(announced);
+            uncounted = std::min(uncounted, length - std::min(body, length));
+        }
+        body += uncounted;
+    }
     // As a quotient, which no body size can make overflow.
     return m_inflationRatio == 0 || m_decodedBytes / m_inflationRatio > body;
 }
@@ -357,7 +374,7 @@ size_t CurlTransfer::receive(const char *data, size_t length)
 {
     touch();
     m_decodedBytes += length;
-    if (inflates()) return stopWith(TransferStop::inflated);
+    if (inflates(Read::underWay)) return stopWith(TransferStop::inflated);
     try {
         if (m_store == Store::undecided) chooseStore();
     } catch (const std::bad_alloc &) {

@@ -159,7 +159,10 @@ private:
     std::uint64_t bytesReceived() const;
     // The body's bytes received so far, before decoding.
     std::uint64_t bodyBytesReceived() const;
-    bool inflates() const;
+    // Whether the decoded body passes the inflation bound: while a read is
+    // handed over, or once every read is counted.
+    enum class Read { underWay, counted };
+    bool inflates(Read read) const;
 
     CURL *m_handle = nullptr;
     curl_slist *m_headers = nullptr;

@@ -8,6 +8,7 @@ found. Run inside a D-Bus session with an X display:
     check_accessibility.py PROGRAM
 """
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -26,7 +27,7 @@ context = GLib.MainContext.default()
 
 def on_event(event):
     try:
-        events.append((event.type, event.detail1, event.source.getRoleName(), event.source.name))
+        events.append((event.type, event.detail1, event.source.getRole(), event.source.name))
     except Exception:  # the source may already be gone
         pass
 
@@ -69,8 +70,10 @@ def find_all(node, predicate):
     return found
 
 
+# Roles are compared as AT-SPI's values: their names change between versions
+# (a push button is "push button" in at-spi2-core 2.46, "button" in 2.56).
 def find(node, role, name=None):
-    matches = find_all(node, lambda n: n.getRoleName() == role and (name is None or n.name == name))
+    matches = find_all(node, lambda n: n.getRole() == role and (name is None or n.name == name))
     return matches[0] if matches else None
 
 
@@ -109,7 +112,7 @@ def heard(kind, role, name=None):
 
 
 def item_names(window):
-    assets = find(window, "list")
+    assets = find(window, pyatspi.ROLE_LIST)
     return sorted(item.name for item in children(assets)) if assets else []
 
 
@@ -142,10 +145,14 @@ def main():
     with open(os.path.join(site, "a.png"), "wb") as image:
         image.write(b"\x89PNG\r\n\x1a\n")
 
-    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", "--directory", site, "0"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    # Unbuffered: Python 3.13 keeps the server's first line in its buffer
+    # when the output is a pipe.
+    server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", site,
+                               "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     program = None
     try:
+        if not select.select([server.stdout], [], [], GUARD)[0]:
+            fail("the page server did not say its port")
         line = server.stdout.readline()  # "Serving HTTP on 127.0.0.1 port N ..."
         port = line.split(" port ")[1].split()[0]
         address = f"http://127.0.0.1:{port}/index.html"
@@ -156,62 +163,64 @@ def main():
         program = subprocess.Popen([PROGRAM], env=environment, stderr=subprocess.DEVNULL)
         app = wait_for("the application on the accessibility bus", application)
         window = wait_for("its window", lambda: frame(app))
-        wait_for("the page address field", lambda: find(window, "text", "Page address"))
-        expect("the window is a frame", lambda: window.getRoleName() == "frame" or fail(window.getRoleName()))
+        wait_for("the page address field", lambda: find(window, pyatspi.ROLE_TEXT, "Page address"))
+        expect("the window is a frame", lambda: window.getRole() == pyatspi.ROLE_FRAME or fail(window.getRoleName()))
 
         def caption_buttons():
             for name in ("Minimize", "Close"):
-                button = find(window, "push button", name)
+                button = find(window, pyatspi.ROLE_PUSH_BUTTON, name)
                 assert button is not None, f"no push button named {name}"
                 assert "Press" in actions(button), f"{name} has actions {actions(button)}"
         expect("caption buttons are push buttons with a Press action", caption_buttons)
 
         def invalid_address_alert():
-            press(find(window, "push button", "Download"))
-            alert = wait_for("an alert", lambda: find(window, "alert"))
+            press(find(window, pyatspi.ROLE_PUSH_BUTTON, "Download"))
+            alert = wait_for("an alert", lambda: find(window, pyatspi.ROLE_ALERT))
             assert alert.name == "Error\nPlease enter a valid URL", repr(alert.name)
-            wait_for("the alert's showing event", lambda: heard("object:state-changed:showing", "alert"))
+            wait_for("the alert's showing event", lambda: heard("object:state-changed:showing", pyatspi.ROLE_ALERT))
         expect("Download on an invalid address shows an announced alert", invalid_address_alert)
 
         def headers_dialog():
-            press(find(window, "push button", "Request headers"))
-            dialog = wait_for("a dialog", lambda: find(window, "dialog"))
+            press(find(window, pyatspi.ROLE_PUSH_BUTTON, "Request headers"))
+            dialog = wait_for("a dialog", lambda: find(window, pyatspi.ROLE_DIALOG))
             assert dialog.name == "Add Headers", repr(dialog.name)
             assert "modal" in states(dialog), states(dialog)
-            covered = [find(window, "text", "Page address"), find(window, "push button", "Download"),
-                       find(window, "push button", "Minimize")]
+            covered = [find(window, pyatspi.ROLE_TEXT, "Page address"),
+                       find(window, pyatspi.ROLE_PUSH_BUTTON, "Download"),
+                       find(window, pyatspi.ROLE_PUSH_BUTTON, "Minimize")]
             assert covered == [None, None, None], "what the dialog covers is still reachable"
             # Without a window manager the window may never be active, and
             # nothing in it then reports the focus.
             if "active" in states(window):
-                assert "focused" in states(find(dialog, "text", "Headers")), "the focus is not in the dialog"
-            press(find(dialog, "push button", "Close"))
-            wait_for("the dialog to close", lambda: find(window, "dialog") is None)
-            assert find(window, "text", "Page address") is not None, "the window is not reachable again"
+                assert "focused" in states(find(dialog, pyatspi.ROLE_TEXT, "Headers")), "the focus is not in the dialog"
+            press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+            wait_for("the dialog to close", lambda: find(window, pyatspi.ROLE_DIALOG) is None)
+            assert find(window, pyatspi.ROLE_TEXT, "Page address") is not None, "the window is not reachable again"
         expect("the headers dialog is a modal dialog that hides what it covers", headers_dialog)
 
         def capture_and_run():
-            field = find(window, "text", "Page address")
+            field = find(window, pyatspi.ROLE_TEXT, "Page address")
             field.queryEditableText().setTextContents(address)
-            press(find(window, "push button", "Download"))
+            press(find(window, pyatspi.ROLE_PUSH_BUTTON, "Download"))
             # The folder dialog, used as a user would: type the folder, choose it.
             picker = wait_for("the folder dialog", lambda: next(
-                (w for w in children(app) if w.getRoleName() == "dialog"), None))
+                (w for w in children(app) if w.getRole() == pyatspi.ROLE_DIALOG), None))
             name_field = wait_for("the folder name field", lambda: next(
-                (t for t in find_all(picker, lambda n: n.getRoleName() == "text") if "editable" in states(t)
+                (t for t in find_all(picker, lambda n: n.getRole() == pyatspi.ROLE_TEXT) if "editable" in states(t)
                  and "focused" in states(t)), None))
             name_field.queryEditableText().setTextContents(folder)
-            press(wait_for("the Choose button", lambda: find(picker, "push button", "Choose")))
+            press(wait_for("the Choose button", lambda: find(picker, pyatspi.ROLE_PUSH_BUTTON, "Choose")))
 
-            assets = wait_for("the found assets", lambda: find(window, "list", "Assets, 2 found"))
+            assets = wait_for("the found assets", lambda: find(window, pyatspi.ROLE_LIST, "Assets, 2 found"))
             wait_for("the list to show", lambda: "showing" in states(assets))
             assert item_names(window) == ["a.png, image, pending", "missing.js, other, pending"], item_names(window)
 
             events.clear()
-            press(find(window, "push button", "Download assets"))
-            wait_for("the completion notification", lambda: find(window, "notification", "Download Complete"))
-            wait_for("its showing event", lambda: heard("object:state-changed:showing", "notification"))
-            wait_for("the run's summary", lambda: find(window, "list", "2 assets: 1 success, 1 error"))
+            press(find(window, pyatspi.ROLE_PUSH_BUTTON, "Download assets"))
+            wait_for("the completion notification",
+                     lambda: find(window, pyatspi.ROLE_NOTIFICATION, "Download Complete"))
+            wait_for("its showing event", lambda: heard("object:state-changed:showing", pyatspi.ROLE_NOTIFICATION))
+            wait_for("the run's summary", lambda: find(window, pyatspi.ROLE_LIST, "2 assets: 1 success, 1 error"))
             assert item_names(window) == ["a.png, image, success", "missing.js, other, error"], item_names(window)
             changed = {e[3] for e in events if e[0] == "object:property-change:accessible-name"}
             for name in ("2 assets: 1 success, 1 error", "a.png, image, success", "missing.js, other, error"):
@@ -219,7 +228,7 @@ def main():
         expect("a capture and a run are announced with their counts", capture_and_run)
 
         def close_button():
-            press(find(window, "push button", "Close"))
+            press(find(window, pyatspi.ROLE_PUSH_BUTTON, "Close"))
             status = program.wait(timeout=GUARD)
             assert status == 0, f"the program ended with status {status}"
         expect("pressing Close through its action closes the window, and the program ends cleanly", close_button)

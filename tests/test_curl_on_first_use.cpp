@@ -18,11 +18,14 @@
 
 namespace {
 
+// Whether the libcurl the client loads (libcurl.so.4) is mapped. Other
+// builds of libcurl may be there already: Qt Network, which the test server
+// uses, loads libproxy, and through it libcurl-gnutls.so.4 on Debian 13.
 bool curlMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("/libcurl");
+    return maps.readAll().contains("/libcurl.so.");
 }
 
 HttpRequest get(const QString &address)

@@ -38,9 +38,23 @@ grep -q "Apache License" "$prefix/share/doc/pellmire/LICENSE.MaterialIcons" \
 copyright=$prefix/share/doc/pellmire/copyright
 grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$copyright" \
   || { echo "the copyright file is not machine-readable"; status=1; }
+# Each licence has a paragraph with its text, and the whole work's licence
+# names them all: the program's and those of the two fonts compiled into it.
+licence_words() { tr -s ' \t\n' '\n\n\n' | sed -e '/^\.\?$/d'; }
+copyright_licence() { awk -v name="$1" '/^[^ ]/ {inside = ($0 == "License: " name)} inside && /^ / {print}' "$copyright"; }
 for licence in MIT OFL-1.1 Apache-2.0; do
-  [ "$(grep -cx "License: $licence" "$copyright")" -eq 2 ] \
-    || { echo "the copyright file does not cover $licence with its text"; status=1; }
+  [ -n "$(copyright_licence "$licence")" ] || { echo "the copyright file has no text for $licence"; status=1; }
+done
+grep -qx "License: MIT and OFL-1.1 and Apache-2.0" "$copyright" \
+  || { echo "the copyright file does not name every licence of the program"; status=1; }
+# Each licence text in it is the one the sources carry, word for word.
+source=$(cd "$(dirname "$0")/.." && pwd)
+# (LICENSE's text after its title and copyright line; the font's whole file)
+for licence in "MIT $source/LICENSE ^Permission" "OFL-1.1 $source/packaging/licences/LICENSE.Quicksand ^"; do
+  read -r name file start <<<"$licence"
+  expected=$(sed -n "/$start/,\$p" "$file" | licence_words)
+  [ "$(copyright_licence "$name" | licence_words)" = "$expected" ] \
+    || { echo "the copyright file's $name text is not $file's"; status=1; }
 done
 if grep -q "debian/\*\|GPL-2" "$prefix"/share/doc/pellmire/LICENSE.*; then
   echo "a font licence carries a distribution's packaging stanza"; status=1
@@ -58,12 +72,36 @@ packages=$prefix/packages
 (cd "$build" && cpack -G DEB -B "$packages" >/dev/null 2>&1)
 deb=$(ls "$packages"/pellmire_*_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6widgets6 libre2-9; do
-  grep -q "\b$package\b" <<<"$depends" || { echo "the package does not depend on $package: $depends"; status=1; }
+# The Debian package that holds a library file, and the names it provides.
+package_of() { dpkg-query -S "$(readlink -f "$1")" | sed -n '1s/[:,].*//p'; }
+names_of() { echo "$1"; dpkg-query -W -f='${Provides}\n' "$1" | tr ',' '\n' | sed -e 's/(.*//' -e 's/ //g'; }
+depends_on_one_of() {
+  local name
+  for name in "$@"; do grep -qE "(^|, )$name( |,|$)" <<<"$depends" && return 0; done
+  return 1
+}
+# Whatever this system calls them (libre2-9 on Debian 12, libre2-11 on 13):
+# the packages of the libraries the program was linked with
+for library in libQt6Widgets.so.6 libre2.so; do
+  path=$(ldd "$build/bin/pellmire" | awk -v lib="$library" 'index($1, lib) == 1 {print $3; exit}')
+  [ -n "$path" ] || { echo "the program is not linked with $library"; status=1; continue; }
+  package=$(package_of "$path")
+  mapfile -t names < <(names_of "$package")
+  depends_on_one_of "${names[@]}" || { echo "the package does not depend on $package ($library): $depends"; status=1; }
 done
-# Without it no https page can be fetched.
-dpkg-deb -f "$deb" Depends Recommends | grep -q "\bca-certificates\b" \
-  || { echo "the package neither depends on nor recommends ca-certificates"; status=1; }
+# and the package of the libcurl that is loaded at run time. A name a
+# package provides counts as its own: Debian 13's shlibs name libre2-11 by
+# libre2-11-absl20240722, and libcurl4t64 provides libcurl4.
+path=$(/sbin/ldconfig -p | awk '$1 == "libcurl.so.4" {print $NF; exit}')
+package=$(package_of "$path")
+mapfile -t names < <(names_of "$package")
+depends_on_one_of "${names[@]}" || { echo "the package does not depend on $package (libcurl.so.4): $depends"; status=1; }
+# Without the first no https page can be fetched; the second holds Qt's own
+# translations (qtbase_*.qm), loaded at run time.
+for package in ca-certificates qt6-translations-l10n; do
+  dpkg-deb -f "$deb" Depends Recommends | grep -q "\b$package\b" \
+    || { echo "the package neither depends on nor recommends $package"; status=1; }
+done
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 grep -q "<[^@ ]\+@[^@ ]\+>" <<<"$maintainer" || { echo "the maintainer has no e-mail address: $maintainer"; status=1; }
 [ -n "$(dpkg-deb -f "$deb" Homepage)" ] || { echo "the package has no Homepage"; status=1; }

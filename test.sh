@@ -6,6 +6,8 @@
 #                          included) and UndefinedBehaviorSanitizer, in
 #                          build-sanitize/
 #   ./test.sh --clang      the same suite built with clang, in build-clang/
+#   ./test.sh --debian13   the Release suite on Debian 13, in a chroot made
+#                          and kept by scripts/in_debian13.sh
 #
 # Afterwards nothing the suite started may still be running.
 set -euo pipefail
@@ -16,7 +18,8 @@ case "${1:-}" in
   --sanitize) build=build-sanitize; options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLMIRE_SANITIZE=ON) ;;
   --clang) build=build-clang; options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++)
     pellmire_extra_packages=(clang) ;;
-  *) echo "usage: ./test.sh [--sanitize | --clang]" >&2; exit 2 ;;
+  --debian13) exec scripts/in_debian13.sh ./test.sh ;;
+  *) echo "usage: ./test.sh [--sanitize | --clang | --debian13]" >&2; exit 2 ;;
 esac
 
 pellmire_package_set=test

@@ -28,10 +28,7 @@ version=$(dpkg-parsechangelog -S Version)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/pellmire-$version
-mkdir "$tree"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null --files-from=- -cf - | tar -xf - -C "$tree"
+scripts/export_tree.sh "$tree"
 
 (cd "$tree" && dpkg-buildpackage -us -uc)
 

@@ -70,14 +70,10 @@ EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 
-# The export: every file git tracks or would track, as it is in the working
-# tree, into a fresh folder.
+# The export, into a fresh folder.
 export_dir=/root/pellmire
 rm -rf "${root:?}$export_dir"
-mkdir -p "$root$export_dir"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null --files-from=- -cf - | tar -xf - -C "$root$export_dir"
+scripts/export_tree.sh "$root$export_dir"
 
 # The run, in a mount namespace of its own: the mounts below are private to
 # it and go with it. Its processes keep the host's environment out, but for

@@ -23,7 +23,7 @@ root=${PELLMIRE_DEBIAN13_ROOT:-/var/cache/pellmire/debian13}
 if (($# == 0)); then set -- ./test.sh; fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=PELLMIRE_DEBIAN13_ROOT,PELLMIRE_DEBIAN_MIRROR "$0" "$@"
+  exec sudo --preserve-env=PELLMIRE_DEBIAN13_ROOT,PELLMIRE_DEBIAN_MIRROR,DISPLAY,XAUTHORITY "$0" "$@"
 fi
 
 pellmire_package_set=none
@@ -75,17 +75,31 @@ export_dir=/root/pellmire
 rm -rf "${root:?}$export_dir"
 scripts/export_tree.sh "$root$export_dir"
 
+# A window opened in the chroot (./run.sh) shows on the host's X display,
+# which the chroot reaches through the display's abstract socket, as it
+# shares the host's network.
+display=()
+if [ -n "${DISPLAY:-}" ]; then
+  display=("DISPLAY=$DISPLAY")
+  cookies=${XAUTHORITY:-${HOME:-/root}/.Xauthority}
+  if [ -f "$cookies" ]; then
+    cp "$cookies" "$root/root/.Xauthority"
+    display+=(XAUTHORITY=/root/.Xauthority)
+  fi
+fi
+
 # The run, in a mount namespace of its own: the mounts below are private to
 # it and go with it. Its processes keep the host's environment out, but for
-# what ./test.sh passes to the suite's own marks.
+# the display.
 command=$(printf '%q ' "$@")
 unshare --mount --propagation private -- bash -euo pipefail -c '
   root=$1 export_dir=$2 command=$3
+  shift 3
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --rbind /dev "$root/dev"
   trap "umount -R \"$root/dev\" \"$root/sys\" \"$root/proc\"" EXIT
   chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@" \
     bash -euo pipefail -c "apt-get update -qq && apt-get dist-upgrade -y -qq >/dev/null && cd $export_dir && $command"
-' run "$root" "$export_dir" "$command"
+' run "$root" "$export_dir" "$command" ${display[@]+"${display[@]}"}

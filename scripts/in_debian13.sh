@@ -53,9 +53,10 @@ else
   echo "Making a Debian 13 ($suite) chroot in $root from $mirror"
   mkdir -p "$(dirname "$root")"
   # Made aside and renamed when whole, so that a run cut short leaves no
-  # half-made chroot to be taken for a finished one.
-  rm -rf "$root.new"
-  debootstrap --variant=minbase "$suite" "$root.new" "$mirror"
+  # half-made chroot to be taken for a finished one; in a mount namespace of
+  # its own, so that what debootstrap mounts there goes with it too.
+  rm -rf --one-file-system "$root.new"
+  unshare --mount --propagation private -- debootstrap --variant=minbase "$suite" "$root.new" "$mirror"
   [ "$(codename "$root.new")" = "$suite" ] || { echo "debootstrap made no $suite system" >&2; exit 1; }
   mv "$root.new" "$root"
 fi
@@ -72,7 +73,7 @@ printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$ro
 
 # The export, into a fresh folder.
 export_dir=/root/pellmire
-rm -rf "${root:?}$export_dir"
+rm -rf --one-file-system "${root:?}$export_dir"
 scripts/export_tree.sh "$root$export_dir"
 
 # A window opened in the chroot (./run.sh) shows on the host's X display,

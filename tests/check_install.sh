@@ -5,7 +5,9 @@
 # window carrying the application id and an icon.
 #
 #   tests/check_install.sh BUILD_DIR APP_ID
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails ends the check, and says which.
+trap 'echo "check_install.sh:$LINENO: failed: $BASH_COMMAND" >&2' ERR
 build=${1:?usage: check_install.sh BUILD_DIR APP_ID}
 id=${2:?usage: check_install.sh BUILD_DIR APP_ID}
 
@@ -69,7 +71,9 @@ grep -qx "StartupWMClass=$id" "$prefix/share/applications/$id.desktop" || { echo
 # The Debian package: its dependencies name libcurl (loaded at run time, so
 # found by no linker) and those of the program, and it holds the same files.
 packages=$prefix/packages
-(cd "$build" && cpack -G DEB -B "$packages" >/dev/null 2>&1)
+if ! (cd "$build" && cpack -G DEB -B "$packages" >"$prefix/cpack.log" 2>&1); then
+  echo "cpack failed:"; cat "$prefix/cpack.log"; exit 1
+fi
 deb=$(ls "$packages"/pellmire_*_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 # The Debian package that holds a library file, and the names it provides.
@@ -83,7 +87,7 @@ depends_on_one_of() {
 # Whatever this system calls them (libre2-9 on Debian 12, libre2-11 on 13):
 # the packages of the libraries the program was linked with
 for library in libQt6Widgets.so.6 libre2.so; do
-  path=$(ldd "$build/bin/pellmire" | awk -v lib="$library" 'index($1, lib) == 1 {print $3; exit}')
+  path=$(ldd "$build/bin/pellmire" | awk -v lib="$library" 'index($1, lib) == 1 && !found {print $3; found = 1}')
   [ -n "$path" ] || { echo "the program is not linked with $library"; status=1; continue; }
   package=$(package_of "$path")
   mapfile -t names < <(names_of "$package")
@@ -92,7 +96,8 @@ done
 # and the package of the libcurl that is loaded at run time. A name a
 # package provides counts as its own: Debian 13's shlibs name libre2-11 by
 # libre2-11-absl20240722, and libcurl4t64 provides libcurl4.
-path=$(/sbin/ldconfig -p | awk '$1 == "libcurl.so.4" {print $NF; exit}')
+# (awk reads to the end: leaving early would end ldconfig with SIGPIPE.)
+path=$(/sbin/ldconfig -p | awk '$1 == "libcurl.so.4" && !found {print $NF; found = 1}')
 package=$(package_of "$path")
 mapfile -t names < <(names_of "$package")
 depends_on_one_of "${names[@]}" || { echo "the package does not depend on $package (libcurl.so.4): $depends"; status=1; }
@@ -127,7 +132,7 @@ app_pid=$!
 window=
 icon=
 for _ in $(seq 150); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pellmire By Z-MORVAN": \("/ {print $1; exit}')
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Pellmire By Z-MORVAN": \("/ && !found {print $1; found = 1}')
   if [ -n "$window" ]; then
     icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep '_NET_WM_ICON(CARDINAL) = ' || true)
     [ -n "$icon" ] && break

@@ -61,7 +61,7 @@ done
 if grep -q "debian/\*\|GPL-2" "$prefix"/share/doc/pellmire/LICENSE.*; then
   echo "a font licence carries a distribution's packaging stanza"; status=1
 fi
-zcat "$prefix/share/doc/pellmire/changelog.gz" | head -1 | grep -q "^pellmire (" \
+[[ "$(zcat "$prefix/share/doc/pellmire/changelog.gz")" == "pellmire ("* ]] \
   || { echo "the changelog has no entry"; status=1; }
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || status=1

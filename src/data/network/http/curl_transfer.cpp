@@ -304,11 +304,8 @@ bool CurlTransfer::inflates(Read read) const
         // granted: at most one receive buffer, and never more than the
         // announced length leaves.
         std::uint64_t uncounted = receiveBuffer;
-        curl_off_t announced = -1;
-        if (!m_chunked && curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
-            && announced >= 0) {
-            const auto length = static_cast<std::uint64_t>(announced);
-            uncounted = std::min(uncounted, length - std::min(body, length));
+        if (!m_chunked && m_announcedLength) {
+            uncounted = std::min(uncounted, *m_announcedLength - std::min(body, *m_announcedLength));
         }
         body += uncounted;
     }
@@ -324,6 +321,11 @@ size_t CurlTransfer::stopWith(TransferStop stop)
 
 void CurlTransfer::chooseStore()
 {
+    // The headers are all in by now.
+    curl_off_t announced = -1;
+    if (curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0) {
+        m_announcedLength = static_cast<std::uint64_t>(announced);
+    }
     // The status here is the final answer's: interim answers have no body.
     if (m_rules.skipRedirectBodies && isRedirect()) {
         m_store = Store::discard;
@@ -340,11 +342,9 @@ void CurlTransfer::chooseStore()
         const bool refused = m_rules.accepts && !m_rules.accepts(static_cast<int>(statusCode()));
         m_memoryLimit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
         m_stopPastMemoryLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
-        curl_off_t announced = -1;
-        curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // Trusted only as far as the limit: a longer body fails or is cut anyway.
-        if (announced > 0) {
-            m_body.reserve(std::min<std::size_t>(static_cast<std::size_t>(announced), m_memoryLimit));
+        if (m_announcedLength && *m_announcedLength > 0) {
+            m_body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*m_announcedLength, m_memoryLimit)));
             adviseLargePages(m_body);
         }
     }
@@ -352,12 +352,8 @@ void CurlTransfer::chooseStore()
 
 std::optional<std::uint64_t> CurlTransfer::announcedBodySize() const
 {
-    curl_off_t announced = -1;
-    if (m_contentEncoded || curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK
-        || announced < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(announced);
+    if (m_contentEncoded) return std::nullopt;
+    return m_announcedLength;
 }
 
 std::unique_ptr<PartFile> CurlTransfer::takeFile()

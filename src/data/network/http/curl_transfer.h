@@ -109,7 +109,8 @@ public:
     std::size_t bodySize() const { return m_bodySize; }
     // The body's length as the answer announced it (Content-Length), when it
     // did and the body came without a content encoding, so that the length is
-    // that of the bytes received; nothing otherwise.
+    // that of the bytes received; nothing otherwise. Known once the store is
+    // settled.
     std::optional<std::uint64_t> announcedBodySize() const;
 
     // Decides where the body goes if no byte of it came: an accepted empty
@@ -193,6 +194,8 @@ private:
     std::size_t m_inflationRatio;
     std::uint64_t m_decodedBytes = 0;
     bool m_chunked = false; // the final answer's body comes in chunks
+    // The final answer's Content-Length, as sent; read when its store is chosen.
+    std::optional<std::uint64_t> m_announcedLength;
     CurlMulti *m_multi = nullptr;
     CURLcode m_result = CURLE_OK;
     TransferStop m_stop = TransferStop::none;

@@ -321,11 +321,6 @@ size_t CurlTransfer::stopWith(TransferStop stop)
 
 void CurlTransfer::chooseStore()
 {
-    // The headers are all in by now.
-    curl_off_t announced = -1;
-    if (curl().easy_getinfo(m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0) {
-        m_announcedLength = static_cast<std::uint64_t>(announced);
-    }
     // The status here is the final answer's: interim answers have no body.
     if (m_rules.skipRedirectBodies && isRedirect()) {
         m_store = Store::discard;
@@ -439,11 +434,18 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
     // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
     if (line == "\r\n" || line == "\n") {
         transfer->m_headerBlockEnded = true;
+        // libcurl has read this answer's Content-Length, if any, by its end.
+        curl_off_t announced = -1;
+        if (curl().easy_getinfo(transfer->m_handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+            && announced >= 0) {
+            transfer->m_announcedLength = static_cast<std::uint64_t>(announced);
+        }
     } else if (line.starts_with("HTTP/")) {
         // A new answer, with headers of its own.
         transfer->m_headerBlockEnded = false;
         transfer->m_chunked = false;
         transfer->m_contentEncoded = false;
+        transfer->m_announcedLength.reset();
         std::string_view rest = line;
         for (int field = 0; field < 2; ++field) {
             const size_t space = rest.find(' ');

@@ -109,8 +109,8 @@ public:
     std::size_t bodySize() const { return m_bodySize; }
     // The body's length as the answer announced it (Content-Length), when it
     // did and the body came without a content encoding, so that the length is
-    // that of the bytes received; nothing otherwise. Known once the store is
-    // settled.
+    // that of the bytes received; nothing otherwise. Known once the answer's
+    // header block has ended.
     std::optional<std::uint64_t> announcedBodySize() const;
 
     // Decides where the body goes if no byte of it came: an accepted empty
@@ -194,7 +194,7 @@ private:
     std::size_t m_inflationRatio;
     std::uint64_t m_decodedBytes = 0;
     bool m_chunked = false; // the final answer's body comes in chunks
-    // The final answer's Content-Length, as sent; read when its store is chosen.
+    // The current answer's Content-Length, as sent; read at the end of its header block.
     std::optional<std::uint64_t> m_announcedLength;
     CurlMulti *m_multi = nullptr;
     CURLcode m_result = CURLE_OK;

@@ -100,32 +100,17 @@ private slots:
         QCOMPARE(QString::fromStdString(HeaderLines::masked(text.toStdString())), expected);
     }
 
-    void credentialNames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("secret");
-        QTest::newRow("authorization") << "Authorization" << true;
-        QTest::newRow("upper case") << "PROXY-AUTHORIZATION" << true;
-        QTest::newRow("cookie with spaces") << " cookie " << true;
-        QTest::newRow("set-cookie is a response header") << "Set-Cookie" << false;
-        QTest::newRow("accept") << "Accept" << false;
-        QTest::newRow("prefix only") << "Authorization-Extra" << false;
-    }
-
-    void credentialNames()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, secret);
-        QCOMPARE(CredentialHeader::matches(name.toStdString()), secret);
-    }
-
-    // Masked in the log: any name holding one of the secret words.
+    // Masked in the log, and left behind by a redirect to another origin: any
+    // name holding one of the secret words.
     void secretNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("secret");
         QTest::newRow("authorization") << "Authorization" << true;
         QTest::newRow("proxy-authorization") << "Proxy-Authorization" << true;
+        QTest::newRow("upper case") << "PROXY-AUTHORIZATION" << true;
+        QTest::newRow("with spaces around") << " cookie " << true;
+        QTest::newRow("authorization with a suffix") << "Authorization-Extra" << true;
         QTest::newRow("cookie") << "cookie" << true;
         QTest::newRow("api key") << "X-Api-Key" << true;
         QTest::newRow("session token") << "X-Session-Token" << true;

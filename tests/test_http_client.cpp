@@ -51,6 +51,59 @@ QByteArray systemAuthorities()
     return contents;
 }
 
+// Where a redirect leads.
+enum class Hop { sameOrigin, otherHost, otherPort, otherScheme };
+
+// The user's headers of the redirect tests: every kind of name the request
+// log masks, then two it shows.
+QList<QPair<QByteArray, QByteArray>> secretHeaders()
+{
+    return {{"Authorization", "Bearer tok123"}, {"X-Api-Key", "KEY456"},     {"Cookie", "session=1"},
+            {"Proxy-Authorization", "Basic eDp5"}, {"X-Auth-Token", "t0k"}, {"Client-Secret", "s3"},
+            {"X-Session-Id", "77"},              {"X-Password", "pw"},     {"Passwd", "pw2"}};
+}
+
+QList<QPair<QByteArray, QByteArray>> plainHeaders()
+{
+    return {{"X-Plain", "plain"}, {"Accept-Language", "en-GB"}};
+}
+
+QList<QPair<QByteArray, QByteArray>> allUserHeaders()
+{
+    return secretHeaders() + plainHeaders();
+}
+
+Value userHeaders()
+{
+    Value headers = Value::object();
+    for (const auto &[name, value] : allUserHeaders()) headers[name.toStdString()] = value.toStdString();
+    return headers;
+}
+
+// The headers received, without those the client adds of its own.
+QList<QPair<QByteArray, QByteArray>> userHeadersIn(const QList<QPair<QByteArray, QByteArray>> &received)
+{
+    QList<QPair<QByteArray, QByteArray>> users;
+    for (const auto &header : received) {
+        const QByteArray name = header.first.toLower();
+        if (name != "host" && name != "user-agent" && name != "accept" && name != "accept-encoding") users.append(header);
+    }
+    return users;
+}
+
+// The header lines of a request head as a TLS server received it.
+QList<QPair<QByteArray, QByteArray>> headersOf(const QByteArray &head)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    return headers;
+}
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -143,29 +196,76 @@ private slots:
         QVERIFY(m_server.requestsFor("/elsewhere").isEmpty());
     }
 
-    void credentialsStayWithTheirOrigin()
+    void secretsStayWithTheirOrigin_data()
+    {
+        QTest::addColumn<Hop>("hop");
+        QTest::addColumn<bool>("secretsFollow");
+        QTest::newRow("same origin") << Hop::sameOrigin << true;
+        QTest::newRow("other host") << Hop::otherHost << false;
+        QTest::newRow("other port") << Hop::otherPort << false;
+        QTest::newRow("other scheme") << Hop::otherScheme << false;
+    }
+
+    // The headers the log masks go no further than their origin; the others
+    // follow the redirect, as a browser sends them.
+    void secretsStayWithTheirOrigin()
+    {
+        QFETCH(Hop, hop);
+        QFETCH(bool, secretsFollow);
+        TestHttpServer otherHost(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+        TestHttpServer otherPort;
+        TestTlsServer secure;
+        QVERIFY(otherHost.isListening());
+        QVERIFY(otherPort.isListening());
+        QVERIFY(secure.isListening());
+        secure.setReply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nConnection: close\r\n\r\nthere");
+        for (TestHttpServer *server : {&m_server, &otherHost, &otherPort})
+            server->route("/landing", TestHttpServer::html("there"));
+        const QString landing = hop == Hop::sameOrigin  ? QStringLiteral("/landing")
+                                : hop == Hop::otherHost ? otherHost.url("/landing")
+                                : hop == Hop::otherPort ? otherPort.url("/landing")
+                                                        : secure.url("/landing");
+        m_server.route("/start", TestHttpServer::redirect(302, landing.toUtf8()));
+        HttpClient client;
+        HttpLimits limits;
+        limits.certificateAuthorities = TestTlsServer::certificateFile().toStdString();
+        client.setLimits(limits);
+
+        const HttpResponse response = awaitTask(client.send(get(m_server.url("/start"), userHeaders())));
+        QCOMPARE(text(response.data), std::string("there"));
+        QCOMPARE(m_server.requestsFor("/start").size(), 1);
+        QCOMPARE(userHeadersIn(m_server.requestsFor("/start").constFirst().headers), allUserHeaders());
+
+        QList<QPair<QByteArray, QByteArray>> received;
+        switch (hop) {
+        case Hop::sameOrigin: received = m_server.requestsFor("/landing").constLast().headers; break;
+        case Hop::otherHost: received = otherHost.requestsFor("/landing").constLast().headers; break;
+        case Hop::otherPort: received = otherPort.requestsFor("/landing").constLast().headers; break;
+        case Hop::otherScheme:
+            QCOMPARE(secure.requests().size(), 1);
+            received = headersOf(secure.requests().constFirst());
+            break;
+        }
+        const QList<QPair<QByteArray, QByteArray>> expected =
+            secretsFollow ? allUserHeaders() : QList<QPair<QByteArray, QByteArray>>{plainHeaders()};
+        QCOMPARE(userHeadersIn(received), expected);
+    }
+
+    // Once left behind, a secret stays behind, also when a later redirect
+    // leads back to the origin it was given for.
+    void secretsLeftBehindStayBehind()
     {
         TestHttpServer otherHost(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
         QVERIFY(otherHost.isListening());
-        otherHost.route("/landing", TestHttpServer::html("there"));
-        m_server.route("/same", TestHttpServer::redirect(302, "/landing"));
-        m_server.route("/landing", TestHttpServer::html("here"));
-        m_server.route("/away", TestHttpServer::redirect(302, otherHost.url("/landing").toUtf8()));
-        const Value headers = {{"Authorization", "Bearer secret"}, {"Cookie", "session=1"},
-                               {"Proxy-Authorization", "Basic x"}, {"X-Kept", "yes"}};
+        m_server.route("/away", TestHttpServer::redirect(302, otherHost.url("/back").toUtf8()));
+        otherHost.route("/back", TestHttpServer::redirect(302, m_server.url("/home").toUtf8()));
+        m_server.route("/home", TestHttpServer::html("home"));
         HttpClient client;
 
-        awaitTask(client.send(get(m_server.url("/same"), headers)));
-        const TestHttpRequest sameOrigin = m_server.requestsFor("/landing").constLast();
-        QCOMPARE(sameOrigin.header("authorization"), QByteArray("Bearer secret"));
-        QCOMPARE(sameOrigin.header("cookie"), QByteArray("session=1"));
-
-        awaitTask(client.send(get(m_server.url("/away"), headers)));
-        const TestHttpRequest elsewhere = otherHost.requestsFor("/landing").constLast();
-        QVERIFY(!elsewhere.hasHeader("authorization"));
-        QVERIFY(!elsewhere.hasHeader("cookie"));
-        QVERIFY(!elsewhere.hasHeader("proxy-authorization"));
-        QCOMPARE(elsewhere.header("x-kept"), QByteArray("yes"));
+        const HttpResponse response = awaitTask(client.send(get(m_server.url("/away"), userHeaders())));
+        QCOMPARE(text(response.data), std::string("home"));
+        QCOMPARE(userHeadersIn(otherHost.requestsFor("/back").constLast().headers), plainHeaders());
+        QCOMPARE(userHeadersIn(m_server.requestsFor("/home").constLast().headers), plainHeaders());
     }
 
     // Leaving https for http, none of the user's headers goes on in clear.

@@ -20,12 +20,6 @@ bool isNameCharacter(char c)
 
 namespace CredentialHeader {
 
-bool matches(std::string_view name)
-{
-    const std::string lower = Ascii::lowered(Ascii::trimmed(name));
-    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
-}
-
 bool isSecret(std::string_view name)
 {
     const std::string lower = Ascii::lowered(name);

@@ -3,18 +3,15 @@
 #include <string>
 #include <string_view>
 
-// Request headers that carry secrets, and how the log shows them.
+// Request headers that carry secrets: how the log shows them, and which go
+// no further than the origin they were given for.
 namespace CredentialHeader {
 
-// The credentials of an origin: authorization, proxy-authorization and
-// cookie, which go no further than the origin they were given for. Compared
-// without regard to letter case or surrounding white space.
-bool matches(std::string_view name);
-
-// Whether the log keeps the header's value out of sight: the name holds, in
-// any letter case, "auth", "token", "secret", "key", "password", "passwd",
-// "session" or "cookie" (so every credential, and X-Api-Key or
-// X-Session-Token too).
+// Whether the header holds a secret: the name holds, in any letter case,
+// "auth", "token", "secret", "key", "password", "passwd", "session" or
+// "cookie" (so Authorization, Proxy-Authorization and Cookie, and X-Api-Key
+// or X-Session-Token too). The log keeps its value out of sight, and a
+// redirect to another origin leaves it behind.
 bool isSecret(std::string_view name);
 
 // A header name as the log shows it. A name made from a line without a colon

@@ -255,7 +255,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             // None of the user's headers goes on in clear.
             headers.clear();
         } else if (!next.sameOrigin(address)) {
-            std::erase_if(headers, [](const HeaderLine &header) { return CredentialHeader::matches(header.name); });
+            // A secret goes no further than the origin it was given for, and
+            // once left behind it stays behind, also on a way back.
+            std::erase_if(headers, [](const HeaderLine &header) { return CredentialHeader::isSecret(header.name); });
         }
         address = std::move(next);
     }

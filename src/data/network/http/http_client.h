@@ -24,7 +24,8 @@ struct BodyRules;
 // thread that owns it, with an interceptor chain and redirect following.
 // Only http and https addresses are fetched; a header that is not a valid
 // name or whose value holds CR, LF or NUL fails the request before anything
-// is sent; credentials are not forwarded when a redirect leaves the origin.
+// is sent; no header the request log masks (CredentialHeader::isSecret)
+// follows a redirect to another origin.
 // Every transfer is held to the client's limits: a connection that takes too
 // long, an answer that stalls or drips, a body too large to hold and one that
 // inflates like a compression bomb all fail it. A request's cancellation, or

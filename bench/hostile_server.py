@@ -29,6 +29,11 @@ Paths:
                       and a header block cut after the status line
     /latin1.html      a Latin-1 page (charset in Content-Type) with caf\xe9.png
     /sjis.html        a Shift_JIS page (charset in a meta tag) with \u8868\u7d19.png
+    /moved-70k.html   a 301 to /small.html whose body is 70,000 bytes
+    /moved-1g.html    a 301 to /small.html whose body is 1 GiB, with its Content-Length
+    /moved-endless.html  a 302 to /small.html whose chunked body never ends
+    /moved-asset.html a page whose one image, moved.bin, is a 301 to tiny.png
+                      with a 1 GiB body
 
 DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
@@ -130,6 +135,23 @@ def answer(conn, path):
         send_whole(conn, b"200 OK", b"text/html", body)
     elif path in ("/caf%C3%A9.png", "/caf%c3%a9.png", "/%E8%A1%A8%E7%B4%99.png", "/%e8%a1%a8%e7%b4%99.png"):
         send_whole(conn, b"200 OK", b"image/png", b"\x89PNG\r\n\x1a\n")
+    elif path == "/moved-70k.html":
+        send_head(conn, b"301 Moved Permanently", b"text/html", 70000, b"Location: /small.html\r\n")
+        conn.sendall(b"m" * 70000)
+    elif path in ("/moved-1g.html", "/moved.bin"):
+        size = 1 << 30
+        target = b"/small.html" if path == "/moved-1g.html" else b"/tiny.png"
+        send_head(conn, b"301 Moved Permanently", b"text/html", size, b"Location: " + target + b"\r\n")
+        for _ in range(size // len(CHUNK)):
+            conn.sendall(CHUNK)
+    elif path == "/moved-endless.html":
+        send_head(conn, b"302 Found", b"text/html", None,
+                  b"Location: /small.html\r\nTransfer-Encoding: chunked\r\n")
+        chunk = b"%x\r\n" % len(CHUNK) + CHUNK + b"\r\n"
+        while True:
+            conn.sendall(chunk)
+    elif path == "/moved-asset.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="moved.bin">'))
     elif path == "/silent.html":
         threading.Event().wait()  # holds the connection open for good
     elif path == "/big.bin":

@@ -143,6 +143,38 @@ private slots:
         QCOMPARE(QDir(saved("")).entryList(QDir::Files | QDir::Hidden).size(), expected == "success" ? 4 : 3); // index.html among them, no stray temporary file
     }
 
+    void redirectedAssetsAreNotFollowedWhateverTheirBody_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked");
+        const qint64 gibibyte = qint64{1} << 30;
+        QTest::newRow("empty") << qint64{0} << false;
+        QTest::newRow("70,000 bytes") << qint64{70000} << false;
+        QTest::newRow("70,000 bytes in chunks") << qint64{70000} << true;
+        QTest::newRow("1 GiB, never all sent") << gibibyte << false;
+        QTest::newRow("1 GiB in chunks, never ending") << gibibyte << true;
+    }
+
+    // An asset is fetched without following redirects: a redirect is an
+    // error, found without reading a long body to its end, and the run goes on.
+    void redirectedAssetsAreNotFollowedWhateverTheirBody()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, chunked);
+        servePage("/page.html", imgTag("moved.png") + imgTag("after.png"));
+        m_server.route("/moved.png", TestHttpServer::redirectWithBody(301, "/elsewhere.png", size, chunked));
+        m_server.route("/elsewhere.png", TestHttpServer::withType("image/png", "elsewhere"));
+        m_server.route("/after.png", TestHttpServer::withType("image/png", "after"));
+        capture("/page.html");
+
+        const auto outcomes = download();
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"error", "success"}));
+        QVERIFY(m_server.requestsFor("/elsewhere.png").isEmpty());
+        QCOMPARE(contentOf(saved("moved.png")), QByteArray("<missing>"));
+        QCOMPARE(contentOf(saved("after.png")), QByteArray("after"));
+    }
+
     void targetsThatCannotBeWrittenFail()
     {
         const QByteArray longName = QByteArray(300, 'n') + ".png";

@@ -185,6 +185,43 @@ private slots:
         QVERIFY(m_server.requestsFor("/end").size() == 1);
     }
 
+    void aRedirectIsReadFromItsOwnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("after an interim answer") << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                                                               "HTTP/1.1 301 Moved Permanently\r\nLocation: /landing\r\n")
+                                                 << true;
+        QTest::newRow("Location only in the interim answer")
+            << QByteArray("HTTP/1.1 103 Early Hints\r\nLocation: /landing\r\n\r\nHTTP/1.1 301 Moved Permanently\r\n")
+            << false;
+        QTest::newRow("the first Location that names somewhere")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: \r\nLocation: /landing\r\nLocation: /elsewhere\r\n") << true;
+        QTest::newRow("Location on a success") << QByteArray("HTTP/1.1 200 OK\r\nLocation: /landing\r\n") << false;
+        QTest::newRow("not a redirect status") << QByteArray("HTTP/1.1 300 Multiple Choices\r\nLocation: /landing\r\n")
+                                               << false;
+    }
+
+    // Whether an answer redirects, and where, is read from its own status
+    // line and headers while they come, its body of 70,000 bytes left aside.
+    void aRedirectIsReadFromItsOwnAnswer()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, followed);
+        TestHttpReply reply;
+        reply.raw = head + "Content-Length: 70000\r\n\r\n" + QByteArray(70000, 'r');
+        m_server.route("/start", reply);
+        m_server.route("/landing", TestHttpServer::html("landed"));
+        HttpClient client;
+        HttpRequest request = get(m_server.url("/start"));
+        request.acceptStatus = [](int) { return true; };
+
+        const HttpResponse response = awaitTask(client.send(request));
+        QCOMPARE(m_server.requestsFor("/landing").size(), followed ? 1 : 0);
+        QVERIFY(m_server.requestsFor("/elsewhere").isEmpty());
+        if (followed) QCOMPARE(text(response.data), std::string("landed"));
+    }
+
     void redirectsCanBeLeftUnfollowed()
     {
         m_server.route("/moved", TestHttpServer::redirect(301, "/elsewhere"));

@@ -406,6 +406,41 @@ private slots:
         QCOMPARE(entries(), (QStringList{"img|image|first.png|pending", "script|other|last.js|pending"}));
     }
 
+    void redirectBodiesAreSkippedWhateverTheirSize_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("connectionKept");
+        const qint64 gibibyte = qint64{1} << 30;
+        QTest::newRow("empty") << qint64{0} << false << true;
+        QTest::newRow("65,000 bytes") << qint64{65000} << false << true;
+        QTest::newRow("65,000 bytes in chunks") << qint64{65000} << true << true;
+        QTest::newRow("70,000 bytes") << qint64{70000} << false << false;
+        QTest::newRow("70,000 bytes in chunks") << qint64{70000} << true << false;
+        QTest::newRow("1 GiB, never all sent") << gibibyte << false << false;
+        QTest::newRow("1 GiB in chunks, never ending") << gibibyte << true << false;
+    }
+
+    // A redirect's body is never used, whatever its size: a short one is read
+    // to its end and its connection carries the next request; a longer one is
+    // left unread, with its connection.
+    void redirectBodiesAreSkippedWhateverTheirSize()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, chunked);
+        QFETCH(bool, connectionKept);
+        m_server.route("/moved.html", TestHttpServer::redirectWithBody(301, "/page.html", size, chunked));
+
+        const auto captured = capture("/moved.html");
+        QVERIFY(captured);
+        QVERIFY2(captured->succeeded(), captured->failure ? captured->failure->c_str() : "");
+        QCOMPARE(captured->pageAddress, std::optional<std::string>(m_server.url("/page.html").toStdString()));
+        QCOMPARE(contentOf(folder("site/index.html")), page);
+        QCOMPARE(m_server.requestsFor("/page.html").size(), 1);
+        const int redirected = m_server.requestsFor("/moved.html").constFirst().connectionId;
+        QCOMPARE(m_server.requestsFor("/page.html").constFirst().connectionId == redirected, connectionKept);
+    }
+
     void pageInALegacyEncodingIsStoredAsReceived()
     {
         const QByteArray latin1 = "<p>caf\xe9 na\xefve</p><img src=\"\xe9t\xe9.png\"><img src=\"b.png\">";

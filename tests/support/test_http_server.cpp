@@ -222,6 +222,26 @@ TestHttpReply TestHttpServer::redirect(int status, const QByteArray &location)
     return reply;
 }
 
+TestHttpReply TestHttpServer::redirectWithBody(int status, const QByteArray &location, qint64 size, bool chunked)
+{
+    TestHttpReply reply = redirect(status, location);
+    if (size <= (qint64{16} << 20)) {
+        reply.body = QByteArray(size, 'r');
+        reply.chunked = chunked;
+        return reply;
+    }
+    reply.endlessBody = true;
+    constexpr qsizetype unit = 64 * 1024;
+    if (chunked) {
+        reply.headers.emplaceBack("Transfer-Encoding", "chunked");
+        reply.body = QByteArray::number(unit, 16) + "\r\n" + QByteArray(unit, 'r') + "\r\n";
+    } else {
+        reply.headers.emplaceBack("Content-Length", QByteArray::number(size));
+        reply.body = QByteArray(unit, 'r');
+    }
+    return reply;
+}
+
 QByteArray TestHttpServer::reasonPhrase(int status)
 {
     switch (status) {

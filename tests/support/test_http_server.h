@@ -115,6 +115,10 @@ public:
                                   const QByteArray &reason = "OK");
     // Location header, empty body, reason phrase from the status.
     static TestHttpReply redirect(int status, const QByteArray &location);
+    // The same with a body of `size` bytes, announced by Content-Length or
+    // sent in chunks. A body past 16 MiB is not held but sent without end:
+    // the length announced is never reached, or the last chunk never comes.
+    static TestHttpReply redirectWithBody(int status, const QByteArray &location, qint64 size, bool chunked);
     // The usual reason phrase of a status ("Not Found"), or "Unknown".
     static QByteArray reasonPhrase(int status);
 

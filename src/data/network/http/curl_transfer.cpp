@@ -67,6 +67,15 @@ void makeRoom(std::string &body, std::size_t more, std::size_t limit)
     adviseLargePages(body);
 }
 
+// The status at the head of what follows the version of a status line
+// ("301 Moved Permanently\r\n"), or 0 when it does not start with one.
+long statusIn(std::string_view rest)
+{
+    const auto digit = [&rest](size_t at) { return at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; };
+    if (!digit(0) || !digit(1) || !digit(2) || digit(3)) return 0;
+    return (rest[0] - '0') * 100L + (rest[1] - '0') * 10L + (rest[2] - '0');
+}
+
 // Sets one option; a refusal fails the transfer's setting up, naming the option.
 template <typename Value>
 void setOption(CURL *handle, CURLoption option, const char *name, Value value)
@@ -244,16 +253,11 @@ std::string CurlTransfer::contentType() const
     return info(m_handle, CURLINFO_CONTENT_TYPE);
 }
 
-std::string CurlTransfer::redirectAddress() const
-{
-    return info(m_handle, CURLINFO_REDIRECT_URL);
-}
-
 bool CurlTransfer::isRedirect() const
 {
-    const long status = statusCode();
+    const long status = m_answerStatus;
     const bool redirectStatus = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    return redirectStatus && !redirectAddress().empty();
+    return redirectStatus && !m_location.empty();
 }
 
 void CurlTransfer::touch()
@@ -377,7 +381,14 @@ size_t CurlTransfer::receive(const char *data, size_t length)
 
     switch (m_store) {
     case Store::undecided:
+        break;
     case Store::discard:
+        // Never used: a short body is read to its end, so that the connection
+        // can carry the next request; a longer one is left unread, and its
+        // connection goes with the transfer.
+        if (m_announcedLength.value_or(0) > redirectBodyDrained || length > redirectBodyDrained - m_bodySize) {
+            return stopWith(TransferStop::redirectBodyLeft);
+        }
         break;
     case Store::file:
         try {
@@ -446,10 +457,13 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         transfer->m_chunked = false;
         transfer->m_contentEncoded = false;
         transfer->m_announcedLength.reset();
+        transfer->m_answerStatus = 0;
+        transfer->m_location.clear();
         std::string_view rest = line;
         for (int field = 0; field < 2; ++field) {
             const size_t space = rest.find(' ');
             rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            if (field == 0) transfer->m_answerStatus = statusIn(rest);
         }
         while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
         try {
@@ -466,6 +480,13 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         } else if (Ascii::equalsIgnoringCase(name, "content-encoding")) {
             // The announced length is then that of the encoded body, not of what is kept.
             if (!value.empty() && !Ascii::equalsIgnoringCase(value, "identity")) transfer->m_contentEncoded = true;
+        } else if (Ascii::equalsIgnoringCase(name, "location") && transfer->m_location.empty()) {
+            // As libcurl takes it: the first that names somewhere.
+            try {
+                transfer->m_location.assign(value);
+            } catch (const std::bad_alloc &) {
+                return transfer->stopWith(TransferStop::outOfMemory);
+            }
         }
     }
     return size * count;

@@ -34,7 +34,10 @@ struct BodyRules {
     // A refused body is kept in memory up to this many bytes, whatever the
     // request, and the transfer ends there (bodyCut).
     std::size_t refusedLimit = 0;
-    // A redirect answer that names where to go keeps no body.
+    // A redirect answer that names where to go keeps no body: a short one is
+    // read and dropped, so that its connection can carry the next request;
+    // past CurlTransfer::redirectBodyDrained bytes the transfer ends
+    // (redirectBodyLeft).
     bool skipRedirectBodies = false;
 };
 
@@ -43,6 +46,7 @@ enum class TransferStop {
     none,
     bodyTooLarge, // the body passed BodyRules::memoryLimit
     bodyCut,      // a refused body reached BodyRules::refusedLimit; what came is kept
+    redirectBodyLeft, // a skipped redirect body was longer than is worth reading; the answer is complete
     outOfMemory,  // memory for the body could not be had
     fileFailed,   // the part file could not be opened or written
     stalled,      // no byte arrived for the stall time-out
@@ -103,8 +107,13 @@ public:
     std::string defaultCertificateFolder() const;
     const std::string &statusMessage() const { return m_statusMessage; }
     std::string contentType() const;
-    std::string redirectAddress() const; // the Location, resolved; empty when none
-    // A redirect status (301, 302, 303, 307, 308) that names where to go.
+    // The most bytes of a skipped redirect body read to keep its connection.
+    static constexpr std::size_t redirectBodyDrained = std::size_t{64} << 10;
+    // The last answer's Location, as sent (to be resolved against the
+    // address asked for); empty when none.
+    const std::string &location() const { return m_location; }
+    // The last answer is a redirect (301, 302, 303, 307, 308) that names
+    // where to go: known from its header lines as they arrive.
     bool isRedirect() const;
     std::size_t bodySize() const { return m_bodySize; }
     // The body's length as the answer announced it (Content-Length), when it
@@ -177,6 +186,8 @@ private:
     std::unique_ptr<PartFile> m_file;
     std::size_t m_bodySize = 0;
     std::string m_statusMessage;
+    long m_answerStatus = 0; // of the last status line
+    std::string m_location;  // the last answer's first non-empty Location
     bool m_headerBlockEnded = false;
     std::string m_multiFailure; // why the multi handle failed it, when it did
     bool m_contentEncoded = false; // the last answer named a content encoding

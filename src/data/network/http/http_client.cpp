@@ -205,7 +205,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             throw HttpFailure(HttpFailureKind::fileWriteFailed, transfer->stopText(), request);
         }
         // What came of a refused answer before it was cut short is all that is wanted of it.
-        const bool complete = transfer->result() == CURLE_OK || transfer->stop() == TransferStop::bodyCut;
+        // Nor is anything of a redirect's body, which is never read to its end when long.
+        const bool complete = transfer->result() == CURLE_OK || transfer->stop() == TransferStop::bodyCut
+                              || transfer->stop() == TransferStop::redirectBodyLeft;
         if (!complete) throw transferFailure(request, *transfer, address);
         if (!transfer->headerBlockEnded()) {
             // Closed before the empty line that ends the headers: no answer to take.
@@ -247,7 +249,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         }
         HttpAddress next = address;
         try {
-            next = HttpAddress::parse(transfer->redirectAddress());
+            next = address.resolve(transfer->location());
         } catch (const std::invalid_argument &error) {
             throw HttpFailure(HttpFailureKind::badRequest, std::string("Redirect refused: ") + error.what(), request);
         }
@@ -352,6 +354,7 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
                            + " bytes received)");
     case TransferStop::fileFailed: // raised with the file's own error before this
     case TransferStop::bodyCut:
+    case TransferStop::redirectBodyLeft:
     case TransferStop::none:
         break;
     }

@@ -22,6 +22,7 @@ Paths:
     /drip-asset.html  a page whose one image, drip.bin, comes a byte every DRIP seconds
     /json120m.html    a 120 MiB JSON list of empty texts, served as text (200)
     /404-40m.html     a 404 whose body is 40 MiB of text
+    /404-assets.html  a page of 600 images, each answered 404 with 66 KB of text
     /bomb-asset.html  a page whose one image, bomb.bin, is 1 GiB of zeros gzipped
     /endless-asset.html  a page whose one image, endless.bin, never ends
     /long-name.html   a page whose one image has a 300-character name
@@ -104,6 +105,13 @@ def answer(conn, path):
     elif path == "/404-40m.html":
         line = b"<p>" + b"gone " * 190 + b"</p>\n"  # 1 KiB
         send_whole(conn, b"404 Not Found", b"text/html", line * (40 * 1024))
+    elif path == "/404-assets.html":
+        tags = b"".join(b'<img src="gone/%03d.png">\n' % i for i in range(600))
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(tags))
+    elif path.startswith("/gone/"):
+        line = b"<p>" + b"gone " * 194 + b"</p>\n"  # 978 bytes
+        body = (line * 68)[:66000]
+        send_whole(conn, b"404 Not Found", b"text/plain", body)
     elif path == "/bomb-asset.html":
         send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="bomb.bin">'))
     elif path == "/bomb.bin":

@@ -512,6 +512,47 @@ private slots:
         QVERIFY2(message.endsWith(" free)"), reason.c_str());
     }
 
+    // The refused bodies of a capture and of its run share one log budget,
+    // here made small: two bodies print whole, the third as far as the rest
+    // goes, and each one after is one line, after a notice given once. The
+    // next capture has its whole budget again.
+    void refusedBodiesShareTheirCapturesLogBudget()
+    {
+        m_state->setBodyLogShare(5'000); // a refused 100-byte asset prints 2,099 bytes of lines
+        QByteArray page;
+        for (int i = 0; i < 6; ++i) page += imgTag("img/" + QByteArray::number(i) + ".png");
+        servePage("/page.html", page);
+        for (int i = 0; i < 6; ++i) {
+            m_server.route("/img/" + QByteArray::number(i) + ".png",
+                           TestHttpServer::withType("text/plain", QByteArray(100, 'x'), 404, "Not Found"));
+        }
+        const auto told = [](const RecordingLog &log) {
+            QStringList lines;
+            for (const auto &line : log.messages()) {
+                if (line.rfind("\xE2\x95\x91 \xE2\x80\xA6", 0) == 0) lines << QString::fromStdString(line);
+            }
+            return lines;
+        };
+        const QString notice = QStringLiteral(
+            "\u2551 \u2026 4.8 KiB of bodies shown for this capture: each body from here on is told by its length and type");
+        const QString inBrief = QStringLiteral("\u2551 \u2026 100 bytes of text/plain not shown");
+
+        for (int round = 0; round < 2; ++round) {
+            RecordingLog log;
+            QVERIFY(capture("/page.html"));
+            const auto outcomes = download();
+            QVERIFY(outcomes);
+            QCOMPARE(statuses(), QStringList(6, QStringLiteral("error")));
+            const QStringList lines = told(log);
+            QCOMPARE(lines.size(), 5);
+            QVERIFY2(lines[0].endsWith(" more bytes not shown"), qPrintable(lines[0]));
+            QCOMPARE(lines.mid(1), (QStringList{notice, inBrief, inBrief, inBrief}));
+            int wholeBodies = 0;
+            for (const auto &line : log.messages()) wholeBodies += line == "\xE2\x95\x91" + std::string(13, ' ') + "120";
+            QCOMPARE(wholeBodies, 2);
+        }
+    }
+
     void aSecondRunWritesEverythingAgain()
     {
         servePage("/page.html", imgTag("a.png"));

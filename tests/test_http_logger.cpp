@@ -3,9 +3,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/network/http/http_client.h"
@@ -14,6 +16,7 @@
 #include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_http_server.h"
+#include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
 #include "utils/utf8.h"
 
@@ -390,16 +393,17 @@ private slots:
                                + linesOf(bodyLines) + Lines{rule(), ""});
     }
 
-    // A refused body is kept only up to the client's cap (64 KiB): what was
-    // kept is printed as any body, a JSON one as the text it is once cut,
-    // then one line tells what is not shown. A body of the cap is whole.
-    void cutRefusedBodiesEndWithWhatIsNotShown_data()
+    // A refused body is kept only up to the client's cap (64 KiB), and its
+    // printed lines take at most 64 KiB of log text (each line with its line
+    // end): what fits is printed as any body, a JSON one as the text it is
+    // once cut, then one line tells how many bytes of the body are not shown.
+    // A body whose lines fit is printed whole, with no line after it.
+    void refusedBodiesArePrintedUpTo64KiB_data()
     {
         QTest::addColumn<bool>("bytes");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("announced");
-        QTest::addColumn<QString>("lastLine"); // after the body; empty when the body is whole
 
         const int cap = 64 << 10;
         QByteArray text;
@@ -407,27 +411,29 @@ private slots:
         QByteArray json = "[";
         while (json.size() < (1 << 20)) json += "\"" + QByteArray::number(json.size()) + "\",";
         json += "\"end\"]";
-        const auto notShown = [&](const QByteArray &body) {
-            return QStringLiteral("\u2551 \u2026 %1 more bytes not shown").arg(body.size() - cap);
-        };
-        const QString notRead = QStringLiteral("\u2551 \u2026 the rest was not read and is not shown");
+        // 689 full lines of 95 bytes and one of 81: exactly 64 KiB printed.
+        const int fitting = 689 * 90 + 76;
 
-        QTest::newRow("404 text page") << false << QByteArray("text/html") << text << true << notShown(text);
-        QTest::newRow("404 JSON page") << false << QByteArray("application/json") << json << true << notShown(json);
-        QTest::newRow("404 page of unknown length") << false << QByteArray("text/html") << text << false << notRead;
-        QTest::newRow("404 asset") << true << QByteArray("image/png") << text.left(cap + 1) << true
-                                   << notShown(text.left(cap + 1));
-        QTest::newRow("404 page of exactly the cap") << false << QByteArray("text/html") << text.left(cap) << true
-                                                     << QString();
+        QTest::newRow("small page") << false << QByteArray("text/html") << text.left(300) << true;
+        QTest::newRow("page whose lines fill 64 KiB") << false << QByteArray("text/html") << text.left(fitting)
+                                                      << true;
+        QTest::newRow("page one byte longer") << false << QByteArray("text/html") << text.left(fitting + 1) << true;
+        QTest::newRow("66 KB page") << false << QByteArray("text/plain") << text.left(66'000) << true;
+        QTest::newRow("1 MiB page") << false << QByteArray("text/html") << text << true;
+        QTest::newRow("1 MiB JSON page") << false << QByteArray("application/json") << json << true;
+        QTest::newRow("page of unknown length") << false << QByteArray("text/html") << text << false;
+        QTest::newRow("small asset") << true << QByteArray("image/png") << text.left(200) << true;
+        QTest::newRow("66 KB asset") << true << QByteArray("text/plain") << text.left(66'000) << true;
+        QTest::newRow("asset of the cap") << true << QByteArray("image/png") << text.left(cap) << true;
+        QTest::newRow("asset of unknown length") << true << QByteArray("image/png") << text.left(cap + 1) << false;
     }
 
-    void cutRefusedBodiesEndWithWhatIsNotShown()
+    void refusedBodiesArePrintedUpTo64KiB()
     {
         QFETCH(bool, bytes);
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         QFETCH(bool, announced);
-        QFETCH(QString, lastLine);
         TestHttpReply reply = TestHttpServer::withType(contentType, body, 404, "Not Found");
         reply.noContentLength = !announced;
         m_server.route("/refused", reply);
@@ -440,41 +446,138 @@ private slots:
         RecordingLog log;
         QVERIFY(failureOf<HttpFailure>(loggedClient(client)->send(request)));
 
+        // Every line the body would take, each with the bytes of the body it
+        // stands for; then those that fit in 64 KiB.
         const size_t kept = std::min<size_t>(size_t(body.size()), client.limits().maxRefusedBodyBytes);
         const std::string shown = body.left(qsizetype(kept)).toStdString();
-        Lines bodyLines{"\xE2\x95\x94 badResponse"};
+        std::vector<std::pair<std::string, size_t>> all;
         if (bytes) {
-            bodyLines.push_back("\xE2\x95\x91    [");
             for (size_t i = 0; i < kept; ++i) {
-                bodyLines.push_back("\xE2\x95\x91" + spaces(13)
-                                    + std::to_string(static_cast<unsigned char>(shown[i])) + (i + 1 < kept ? "," : ""));
+                all.emplace_back("\xE2\x95\x91" + spaces(13) + std::to_string(static_cast<unsigned char>(shown[i]))
+                                     + (i + 1 < kept ? "," : ""),
+                                 1);
             }
-            bodyLines.push_back("\xE2\x95\x91    ]");
         } else {
-            for (size_t at = 0; at < kept; at += 90) bodyLines.push_back("\xE2\x95\x91 " + shown.substr(at, 90));
+            for (size_t at = 0; at < kept; at += 90) all.emplace_back("\xE2\x95\x91 " + shown.substr(at, 90), std::min<size_t>(90, kept - at));
         }
-        if (!lastLine.isEmpty()) bodyLines.push_back(lastLine.toStdString());
+        Lines printed;
+        size_t logBytes = 0;
+        size_t bodyBytesShown = 0;
+        for (const auto &[line, stands] : all) {
+            if (logBytes + line.size() + 1 > (64 << 10)) break;
+            logBytes += line.size() + 1;
+            bodyBytesShown += stands;
+            printed.push_back(line);
+        }
+        const std::uint64_t notShown = std::uint64_t(announced ? body.size() : qsizetype(kept)) - bodyBytesShown;
+        const bool unread = !announced && size_t(body.size()) > kept;
+        std::string lastLine;
+        if (notShown > 0) lastLine = "\xE2\x95\x91 \xE2\x80\xA6 " + std::to_string(notShown) + " more bytes not shown";
+        if (unread) lastLine = notShown > 0 ? lastLine + "; the rest was not read"
+                                            : "\xE2\x95\x91 \xE2\x80\xA6 the rest was not read and is not shown";
+
+        Lines bodyLines{"\xE2\x95\x94 badResponse"};
+        if (bytes) bodyLines.push_back("\xE2\x95\x91    [");
+        bodyLines.insert(bodyLines.end(), printed.begin(), printed.end());
+        if (bytes) bodyLines.push_back("\xE2\x95\x91    ]");
+        if (!lastLine.empty()) bodyLines.push_back(lastLine);
         const std::string address = request.address;
         COMPARE_LINES(log, requestLines(address, settingRows("null", bytes ? "bytes" : "plain", !bytes))
                                + box("HttpError \xE2\x95\x91 Status: 404 Not Found", address) + bodyLines
                                + Lines{rule(), ""});
 
-        // Counted apart from the lines above: no more of the body than the cap,
-        // and one line besides.
+        // Counted apart from the lines above: no more than 64 KiB of body
+        // lines, and the line after them only when something is left out.
         const Lines messages = log.messages();
         const auto kind = std::find(messages.begin(), messages.end(), "\xE2\x95\x94 badResponse");
         QVERIFY(kind != messages.end());
-        const size_t after = size_t(messages.end() - kind) - 1;
-        const size_t bodyLineCount = bytes ? kept + 2 : (kept + 89) / 90;
-        QCOMPARE(after, bodyLineCount + (lastLine.isEmpty() ? 0 : 1) + 2);
-        size_t textBytes = 0;
-        if (!bytes) {
-            for (auto line = kind + 1; line != kind + 1 + std::ptrdiff_t(bodyLineCount); ++line) {
-                textBytes += line->size() - std::string("\xE2\x95\x91 ").size();
-            }
-            QCOMPARE(textBytes, kept);
+        size_t bodyText = 0;
+        for (auto line = kind + 1; line != messages.end() && line->rfind("\xE2\x95\x91 \xE2\x80\xA6", 0) != 0
+                                   && line->rfind("\xE2\x95\x9A", 0) != 0;
+             ++line) {
+            bodyText += line->size() + 1;
         }
-        QVERIFY(kept <= size_t(64) << 10);
+        QVERIFY(bodyText <= (64 << 10) + (bytes ? 2 * sizeof("\xE2\x95\x91    [") : 0));
+        QCOMPARE(lastLine.empty(), size_t(body.size()) == bodyBytesShown);
+        if (body.size() <= 300) QCOMPARE(bodyBytesShown, size_t(body.size())); // a small body is whole
+    }
+
+    // A list or map body past 64 KiB of lines ends with how many lines are not shown.
+    void refusedListsPastTheirShareTellTheLinesLeftOut()
+    {
+        Value numbers = Value::array();
+        for (int i = 0; i < 10'000; ++i) numbers.push_back(i);
+        RecordingLog log;
+        PrettyHttpLogger().onError(refusedWith(numbers));
+
+        Lines all;
+        for (int i = 0; i < 10'000; ++i) all.push_back("\xE2\x95\x91" + spaces(13) + std::to_string(i) + (i < 9'999 ? "," : ""));
+        Lines body{"\xE2\x95\x91    ["};
+        size_t logBytes = 0;
+        size_t count = 0;
+        for (; count < all.size() && logBytes + all[count].size() + 1 <= (64 << 10); ++count) {
+            logBytes += all[count].size() + 1;
+            body.push_back(all[count]);
+        }
+        QVERIFY(count < all.size());
+        body.push_back("\xE2\x95\x91    ]");
+        body.push_back("\xE2\x95\x91 \xE2\x80\xA6 " + std::to_string(all.size() - count) + " more lines not shown");
+        COMPARE_LINES(log, refusalLines(body));
+    }
+
+    // The refused bodies of one capture (its page and its assets) print
+    // 16 MiB of log text in all. Each body after that is one line with its
+    // length and type, after one line, once, that says why; the requests
+    // of a new capture have their 16 MiB again.
+    void aCapturesBodiesShareSixteenMiB()
+    {
+        const std::string address = "\xE2\x95\x91  https://example.com/api/items";
+        const std::string notice = "\xE2\x95\x91 \xE2\x80\xA6 16 MiB of bodies shown for this capture: each body from "
+                                   "here on is told by its length and type";
+        const std::string inBrief = "\xE2\x95\x91 \xE2\x80\xA6 66000 bytes of text/plain not shown";
+        // Keeps the lines that tell of a body and counts those of the bodies.
+        struct Counted {
+            size_t bodyText = 0;
+            Lines told;
+        } counted;
+        const auto previous = DeveloperLog::setSink([&](const std::string &message, const std::string &) {
+            if (message.rfind("\xE2\x95\x91 \xE2\x80\xA6", 0) == 0) counted.told.push_back(message);
+            else if (message.rfind("\xE2\x95\x91", 0) == 0 && message != address) counted.bodyText += message.size() + 1;
+        });
+        const auto refusal = [](const std::shared_ptr<BodyLogBudget> &budget) {
+            const auto request = handMadeRequest();
+            request->logBudget = budget;
+            HttpResponse response;
+            response.request = request;
+            response.statusCode = 404;
+            response.statusMessage = "Not Found";
+            response.contentType = "text/plain; charset=utf-8";
+            response.data = std::string(66'000, 'x');
+            response.bodySize = 66'000;
+            return HttpFailure::badResponse(std::move(response));
+        };
+        const auto printed = [&](const std::shared_ptr<BodyLogBudget> &budget, int count) {
+            counted = {};
+            PrettyHttpLogger logger;
+            for (int i = 0; i < count; ++i) logger.onError(refusal(budget));
+        };
+
+        const auto budget = BodyLogBudget::make();
+        // Each 66 KB body takes its whole 64 KiB: the 256th spends the rest.
+        printed(budget, 256);
+        QVERIFY(counted.bodyText <= size_t(16) << 20);
+        QVERIFY(counted.bodyText > (size_t(16) << 20) - 256 * 100);
+        QVERIFY(counted.told
+                == Lines(256, "\xE2\x95\x91 \xE2\x80\xA6 " + std::to_string(66'000 - 689 * 90) + " more bytes not shown"));
+        printed(budget, 3);
+        QCOMPARE(counted.bodyText, size_t(0));
+        QVERIFY(counted.told == (Lines{notice, inBrief, inBrief, inBrief}));
+
+        // A new capture: a new budget.
+        printed(BodyLogBudget::make(), 1);
+        QCOMPARE(counted.bodyText, size_t(689 * 95));
+        QCOMPARE(counted.told.size(), size_t(1));
+        DeveloperLog::setSink(previous);
     }
 
     void failuresWithoutResponseShowOnlyTheirBox_data()

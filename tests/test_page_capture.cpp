@@ -210,11 +210,13 @@ private slots:
         QTest::newRow("deep JSON error body")
             << QByteArray("/deep404") << TestHttpServer::withType("application/json", nested(30000), 404)
             << "║ [[[[[[[[" << "The page answered 404 Not Found";
-        // Past the 64 KiB kept of a refused body: the rest is neither read nor printed.
+        // Past the 64 KiB kept of a refused body the rest is neither read nor
+        // printed, and of what is kept, no more than 64 KiB of lines: 689 of
+        // 90 characters each.
         QTest::newRow("large JSON error body")
             << QByteArray("/large404")
             << TestHttpServer::withType("application/json", "[" + QByteArray(200 << 10, '1') + "]", 404)
-            << QStringLiteral("\u2551 \u2026 %1 more bytes not shown").arg((200 << 10) + 2 - (64 << 10))
+            << QStringLiteral("\u2551 \u2026 %1 more bytes not shown").arg((200 << 10) + 2 - 689 * 90)
             << "The page answered 404 Not Found";
         TestHttpReply silent;
         silent.neverAnswer = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "data/network/http/credential_header.h"
@@ -9,6 +10,9 @@
 #include "platform/developer_log.h"
 #include "platform/developer_log_batch.h"
 #include "utils/ascii.h"
+#include "utils/body_log_budget.h"
+#include "utils/body_print.h"
+#include "utils/byte_size.h"
 #include "utils/utf8.h"
 
 namespace {
@@ -125,6 +129,30 @@ std::string addressOf(const std::shared_ptr<const HttpRequest> &request)
     return request ? HttpAddress::redacted(request->fullAddress) : "null";
 }
 
+// Points the logger at the print of the body in hand for as long as it lives.
+class PrintingBody {
+public:
+    PrintingBody(BodyPrint *&slot, BodyPrint &print)
+        : m_slot(slot)
+    {
+        m_slot = &print;
+    }
+    ~PrintingBody() { m_slot = nullptr; }
+    PrintingBody(const PrintingBody &) = delete;
+    PrintingBody &operator=(const PrintingBody &) = delete;
+
+private:
+    BodyPrint *&m_slot;
+};
+
+// "text/html" of "text/html; charset=utf-8"; a type of more than a line is cut.
+std::string mediaTypeOf(const std::string &contentType)
+{
+    const std::string type = shown(Ascii::trimmed(std::string_view(contentType).substr(0, contentType.find(';'))));
+    if (type.empty()) return "no stated type";
+    return std::string(piecesOf(type, 60).front());
+}
+
 } // namespace
 
 void PrettyHttpLogger::onRequest(const HttpRequest &request)
@@ -189,8 +217,7 @@ void PrettyHttpLogger::onError(const HttpFailure &failure)
             printBoxed("HttpError ║ Status: " + status + " " + message, address);
             if (response && (!response->data.is_null() || response->bodyCut)) {
                 writeLine("╔ " + std::string(httpFailureKindName(failure.kind())));
-                printResponse(*response);
-                if (response->bodyCut) printBodyCut(*response);
+                printRefusedBody(*response);
             }
             printLine();
             writeLine("");
@@ -257,7 +284,15 @@ void PrettyHttpLogger::printBlock(std::string_view text) const
     // A large failed body is cut as it is when it is valid, not copied first.
     const std::string repaired = Utf8::isValid(text) ? std::string() : shown(text);
     const std::string_view valid = repaired.empty() ? text : std::string_view(repaired);
-    for (const std::string_view piece : piecesOf(valid, maxWidth)) writeLine("║ " + std::string(piece));
+    const std::vector<std::string_view> pieces = piecesOf(valid, maxWidth);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string line = "║ " + std::string(pieces[i]);
+        if (m_bodyPrint && !m_bodyPrint->admit(line)) {
+            m_bodyPrint->leaveOut(pieces.size() - i - 1, valid.size() - static_cast<size_t>(pieces[i].data() - valid.data()));
+            return;
+        }
+        writeLine(line);
+    }
 }
 
 std::string PrettyHttpLogger::indent(int tabs) const
@@ -295,17 +330,61 @@ void PrettyHttpLogger::printResponse(const HttpResponse &response) const
     }
 }
 
-void PrettyHttpLogger::printBodyCut(const HttpResponse &response) const
+void PrettyHttpLogger::printRefusedBody(const HttpResponse &response)
 {
-    if (response.bytesNotKept) writeLine("║ … " + std::to_string(*response.bytesNotKept) + " more bytes not shown");
-    else writeLine("║ … the rest was not read and is not shown");
+    BodyLogBudget *const budget = response.request ? response.request->logBudget.get() : nullptr;
+    if (budget && budget->isSpent()) {
+        if (budget->takeNotice()) {
+            writeLine("║ … " + ByteSize::text(budget->share())
+                      + " of bodies shown for this capture: each body from here on is told by its length and type");
+        }
+        printBodyInBrief(response);
+        return;
+    }
+    const std::size_t limit = budget ? budget->nextBody() : BodyLogBudget::bodyShare;
+    BodyPrint print(limit);
+    {
+        const PrintingBody printing(m_bodyPrint, print);
+        printResponse(response);
+    }
+    // A body printed short has taken all it was given.
+    if (budget) budget->spend(print.isCut() ? limit : print.printed());
+    printBodyCut(response, print);
+}
+
+void PrettyHttpLogger::printBodyCut(const HttpResponse &response, const BodyPrint &print) const
+{
+    const bool restUnread = response.bodyCut && !response.bytesNotKept;
+    const std::string unread = restUnread ? "; the rest was not read" : "";
+    const std::uint64_t bytes = print.bytesLeftOut() + response.bytesNotKept.value_or(0);
+    if (print.isCut() && (response.data.is_object() || response.data.is_array())) {
+        // A map or a list is told by its lines.
+        writeLine("║ … " + std::to_string(print.linesLeftOut()) + " more lines not shown" + unread);
+    } else if (bytes > 0) {
+        writeLine("║ … " + std::to_string(bytes) + " more bytes not shown" + unread);
+    } else if (restUnread) {
+        writeLine("║ … the rest was not read and is not shown");
+    }
+}
+
+void PrettyHttpLogger::printBodyInBrief(const HttpResponse &response) const
+{
+    const std::uint64_t bytes = response.bodySize + response.bytesNotKept.value_or(0);
+    const bool restUnread = response.bodyCut && !response.bytesNotKept;
+    writeLine("║ … " + std::to_string(bytes) + (restUnread ? " bytes and more" : " bytes") + " of "
+              + mediaTypeOf(response.contentType) + " not shown");
+}
+
+void PrettyHttpLogger::writeBodyLine(std::string_view line) const
+{
+    if (!m_bodyPrint || m_bodyPrint->admit(line)) writeLine(line);
 }
 
 void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListItem, bool isLast) const
 {
     const std::string outer = indent(tabs);
     const std::string inner = indent(tabs + 1);
-    if (tabs == 1 || isListItem) writeLine("║" + outer + "{");
+    if (tabs == 1 || isListItem) writeBodyLine("║" + outer + "{");
 
     const size_t count = map.size();
     size_t position = 0;
@@ -314,18 +393,18 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
         const std::string comma = last ? "" : ",";
         if (value.is_object()) {
             if (canFlattenMap(value)) {
-                writeLine("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
+                writeBodyLine("║" + inner + " " + key + ": " + ValueText::of(value) + comma);
             } else {
-                writeLine("║" + inner + " " + key + ": {");
+                writeBodyLine("║" + inner + " " + key + ": {");
                 printPrettyMap(value, tabs + 1);
             }
         } else if (isList(value)) {
             if (canFlattenList(value)) {
-                writeLine("║" + inner + " " + key + ": " + ValueText::of(value));
+                writeBodyLine("║" + inner + " " + key + ": " + ValueText::of(value));
             } else {
-                writeLine("║" + inner + " " + key + ": [");
+                writeBodyLine("║" + inner + " " + key + ": [");
                 printList(value, tabs + 1);
-                writeLine("║" + inner + " ]" + comma);
+                writeBodyLine("║" + inner + " ]" + comma);
             }
         } else {
             const std::string text =
@@ -336,15 +415,15 @@ void PrettyHttpLogger::printPrettyMap(const Value &map, int tabs, bool isListIte
             if (lengthOf(text) + innerLength > width) {
                 const size_t pieceWidth = static_cast<size_t>(std::max<long long>(width, 1));
                 for (const std::string_view piece : piecesOf(text, pieceWidth)) {
-                    writeLine("║" + inner + " " + std::string(piece));
+                    writeBodyLine("║" + inner + " " + std::string(piece));
                 }
             } else {
-                writeLine("║" + inner + " " + key + ": " + text + comma);
+                writeBodyLine("║" + inner + " " + key + ": " + text + comma);
             }
         }
     }
 
-    writeLine("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
+    writeBodyLine("║" + outer + "}" + (isListItem && !isLast ? "," : ""));
 }
 
 void PrettyHttpLogger::printList(const Value &list, int tabs) const
@@ -354,7 +433,12 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const auto &bytes = list.get_binary();
         for (size_t i = 0; i < bytes.size(); ++i) {
             const std::string comma = i + 1 == bytes.size() ? "" : ",";
-            writeLine("║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma);
+            const std::string line = "║" + itemIndent + " " + std::to_string(static_cast<unsigned>(bytes[i])) + comma;
+            if (m_bodyPrint && !m_bodyPrint->admit(line)) {
+                m_bodyPrint->leaveOut(bytes.size() - i - 1, bytes.size() - i);
+                return;
+            }
+            writeLine(line);
         }
         return;
     }
@@ -364,11 +448,11 @@ void PrettyHttpLogger::printList(const Value &list, int tabs) const
         const bool last = i + 1 == count;
         const std::string comma = last ? "" : ",";
         if (item.is_object() && canFlattenMap(item)) {
-            writeLine("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
+            writeBodyLine("║" + indent(tabs) + "  " + ValueText::of(item) + comma);
         } else if (item.is_object()) {
             printPrettyMap(item, tabs + 1, true, last);
         } else {
-            writeLine("║" + itemIndent + " " + ValueText::of(item) + comma);
+            writeBodyLine("║" + itemIndent + " " + ValueText::of(item) + comma);
         }
     }
 }

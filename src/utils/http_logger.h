@@ -6,6 +6,8 @@
 #include "data/network/http/http_interceptor.h"
 #include "models/value.h"
 
+class BodyPrint;
+
 // Writes every request, every accepted response and every failure to the
 // developer log as framed, table-like text, 90 characters wide, one log call
 // per line and no name; the lines of one hook call leave together
@@ -17,8 +19,12 @@
 // Request bodies, response headers and the bodies of accepted responses are
 // never printed; secret headers (CredentialHeader::isSecret) and the password
 // of an address are masked.
-// A refused body that the client cut short is printed as far as it was kept,
-// then one line tells how many bytes are not shown.
+// A refused body is printed up to BodyLogBudget::bodyShare bytes of log text,
+// and the refused bodies of one capture up to its budget (the request's
+// logBudget) in all; past that, a body is told in one line by its length and
+// type, and the first time that happens a line says why. A body printed short,
+// or that the client cut short, is followed by one line telling how much of it
+// is not shown.
 class PrettyHttpLogger : public HttpInterceptor {
 public:
     PrettyHttpLogger() = default;
@@ -43,8 +49,17 @@ private:
     bool canFlattenMap(const Value &map) const;
     bool canFlattenList(const Value &list) const;
     void printResponse(const HttpResponse &response) const;
-    // The line after a body cut short: how much of it is not shown.
-    void printBodyCut(const HttpResponse &response) const;
+    // The refused body of a response, held to its share of the log.
+    void printRefusedBody(const HttpResponse &response);
+    // The line after a body printed short or cut short: how much of it is not shown.
+    void printBodyCut(const HttpResponse &response, const BodyPrint &print) const;
+    // The one line that stands for a body once the capture's share is spent.
+    void printBodyInBrief(const HttpResponse &response) const;
+    // A line of a body: written unless the body's share is spent.
+    void writeBodyLine(std::string_view line) const;
     void printPrettyMap(const Value &map, int tabs = initialTab, bool isListItem = false, bool isLast = false) const;
     void printList(const Value &list, int tabs = initialTab) const;
+
+    // While a refused body is printed: what its lines may take.
+    BodyPrint *m_bodyPrint = nullptr;
 };

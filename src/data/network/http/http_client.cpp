@@ -301,6 +301,7 @@ HttpResponse HttpClient::responseOf(const std::shared_ptr<const HttpRequest> &re
         const std::optional<std::uint64_t> announced = transfer.announcedBodySize();
         if (announced && *announced > transfer.bodySize()) response.bytesNotKept = *announced - transfer.bodySize();
     }
+    response.bodySize = transfer.bodySize();
     ResponseBody::Transformed body =
         ResponseBody::transform(transfer.takeBody(), request->responseForm, response.contentType, json);
     response.data = std::move(body.data);

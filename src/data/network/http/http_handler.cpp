@@ -18,19 +18,21 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url, std:
 }
 
 QCoro::Task<std::string> HttpHandler::streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
-                                                           std::shared_ptr<Cancellation> cancellation)
+                                                           std::shared_ptr<Cancellation> cancellation,
+                                                           std::shared_ptr<BodyLogBudget> logBudget)
 {
     Value current = headers;
-    HttpResponse response =
-        co_await getRequest(std::move(url), std::move(current), std::move(cancellation), std::move(sink));
+    HttpResponse response = co_await getRequest(std::move(url), std::move(current), std::move(cancellation),
+                                                std::move(sink), std::move(logBudget));
     co_return std::move(response.realAddress);
 }
 
 QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target,
-                                            std::shared_ptr<Cancellation> cancellation)
+                                            std::shared_ptr<Cancellation> cancellation,
+                                            std::shared_ptr<BodyLogBudget> logBudget)
 {
-    HttpResponse response =
-        co_await download(std::move(url), std::move(target), Value::object(), std::move(cancellation));
+    HttpResponse response = co_await download(std::move(url), std::move(target), Value::object(),
+                                              std::move(cancellation), std::move(logBudget));
     co_return resolveDownload(response);
 }
 

@@ -10,6 +10,7 @@
 #include "models/json_decoding.h"
 #include "models/value.h"
 #include "platform/file_target.h"
+#include "utils/body_log_budget.h"
 
 // What a page fetch yields: the content (text, or a decoded JSON string or
 // scalar; absent for a JSON list or map, which is never built), the content's
@@ -22,7 +23,8 @@ struct WebsiteContent {
     std::string address;
 };
 
-// The façade the screen calls.
+// The façade the screen calls. A refused body is logged within the
+// `logBudget` given (that of the capture the request is made for).
 class HttpHandler {
 public:
     // The user's request headers for the page fetch: name → value, in order.
@@ -38,13 +40,15 @@ public:
     // handing its body to `sink` as it arrives instead of holding it.
     // Completes with the address that finally answered.
     static QCoro::Task<std::string> streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
-                                                         std::shared_ptr<Cancellation> cancellation = nullptr);
+                                                         std::shared_ptr<Cancellation> cancellation = nullptr,
+                                                         std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 
     // Fetches an asset as bytes, without the user's headers, into the target
     // file; the path form opens the file's folder by its path first.
     // Cancelling `cancellation` stops the transfer at once and discards what
     // came of the body.
     static QCoro::Task<bool> downloadFile(std::string url, FileTarget target,
-                                          std::shared_ptr<Cancellation> cancellation = nullptr);
+                                          std::shared_ptr<Cancellation> cancellation = nullptr,
+                                          std::shared_ptr<BodyLogBudget> logBudget = nullptr);
     static QCoro::Task<bool> downloadFile(std::string url, std::string path);
 };

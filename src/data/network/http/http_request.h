@@ -8,6 +8,7 @@
 #include "models/value.h"
 #include "platform/file_target.h"
 
+class BodyLogBudget;
 class BodySink;
 class Cancellation;
 
@@ -43,6 +44,9 @@ struct HttpRequest {
     // When set, cancelling it ends the request's transfer at once and the
     // request fails as cancelled.
     std::shared_ptr<Cancellation> cancellation;
+    // How much of a refused body the request log may print, shared by the
+    // requests of one capture; without one, each body has only its own share.
+    std::shared_ptr<BodyLogBudget> logBudget;
     Value queryParameters = Value::object();
     Value extras = Value::object();
 };

@@ -18,13 +18,14 @@ namespace {
 } // namespace
 
 QCoro::Task<HttpResponse> getRequest(std::string url, Value headers, std::shared_ptr<Cancellation> cancellation,
-                                     std::shared_ptr<BodySink> sink)
+                                     std::shared_ptr<BodySink> sink, std::shared_ptr<BodyLogBudget> logBudget)
 {
     HttpRequest request;
     request.address = std::move(url);
     request.headers = std::move(headers);
     request.cancellation = std::move(cancellation);
     request.bodySink = std::move(sink);
+    request.logBudget = std::move(logBudget);
     co_return co_await HttpService::client().send(std::move(request));
 }
 
@@ -41,12 +42,13 @@ ResolvedContent resolveResponse(HttpResponse response)
 }
 
 QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers,
-                                   std::shared_ptr<Cancellation> cancellation)
+                                   std::shared_ptr<Cancellation> cancellation, std::shared_ptr<BodyLogBudget> logBudget)
 {
     HttpRequest request;
     request.address = std::move(url);
     request.headers = std::move(headers);
     request.cancellation = std::move(cancellation);
+    request.logBudget = std::move(logBudget);
     request.responseForm = ResponseForm::bytes;
     request.followRedirects = false;
     bool asksForRange = false;

@@ -11,16 +11,18 @@
 #include "models/json_decoding.h"
 #include "models/value.h"
 #include "platform/file_target.h"
+#include "utils/body_log_budget.h"
 
 // The requests of the system and the checks on their responses.
 
 // One GET of the page through the shared client with the given headers;
 // cancelling `cancellation` (when given) stops it at once. With a sink, an
 // accepted body is handed to it as it arrives, and the response carries no
-// data.
+// data. A refused body is logged within `logBudget` (when given).
 QCoro::Task<HttpResponse> getRequest(std::string url, Value headers,
                                      std::shared_ptr<Cancellation> cancellation = nullptr,
-                                     std::shared_ptr<BodySink> sink = nullptr);
+                                     std::shared_ptr<BodySink> sink = nullptr,
+                                     std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 
 // What a page's response stands for: its text, or the JSON value that text
 // is when that is a string or a scalar (number, boolean, null). A JSON list or
@@ -45,8 +47,10 @@ ResolvedContent resolveResponse(HttpResponse response);
 // part file in the target's folder as it arrives, never held whole in
 // memory, and takes the target's place only once complete. Cancelling
 // `cancellation` (when given) stops it at once and discards the part file.
+// A refused body is logged within `logBudget` (when given).
 QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value headers,
-                                   std::shared_ptr<Cancellation> cancellation = nullptr);
+                                   std::shared_ptr<Cancellation> cancellation = nullptr,
+                                   std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 
 // True when the response carries data or a stored body; fails with
 // RequestError otherwise.

@@ -30,6 +30,8 @@ struct HttpResponse {
     // For a cut body, how many of its bytes were not kept, when the answer
     // announced its length (a body without content encoding).
     std::optional<std::uint64_t> bytesNotKept;
+    // How many bytes of the body (after decoding) the data was made from.
+    std::uint64_t bodySize = 0;
     std::string contentType;
     std::string realAddress;   // the address that answered, after redirects
 };

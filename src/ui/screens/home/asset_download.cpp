@@ -13,7 +13,8 @@
 QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::string root,
                                                std::shared_ptr<const FolderHandle> rootFolder, std::string rootFailure,
                                                std::optional<HttpAddress> page,
-                                               std::shared_ptr<Cancellation> cancellation)
+                                               std::shared_ptr<Cancellation> cancellation,
+                                               std::shared_ptr<BodyLogBudget> logBudget)
 {
     std::optional<FolderWalk> walk;
     std::string file;
@@ -57,7 +58,8 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
         // Named rather than built inside the co_await: g++ 12 has been seen
         // to destroy such a temporary argument of a coroutine twice.
         FileTarget target{std::move(assetFolder), fileName, file};
-        co_await HttpHandler::downloadFile(std::move(address), std::move(target), std::move(cancellation));
+        co_await HttpHandler::downloadFile(std::move(address), std::move(target), std::move(cancellation),
+                                           std::move(logBudget));
         co_return AssetOutcome::succeeded(std::move(file));
     } catch (const std::exception &error) {
         reason = error.what();

@@ -11,6 +11,7 @@
 #include "platform/folder_handle.h"
 #include "ui/screens/home/asset_outcome.h"
 #include "ui/screens/home/content_map.h"
+#include "utils/body_log_budget.h"
 
 // One asset of a download run as a unit of work: fetches it into its place
 // under the chosen folder and tells how it went. Touches nothing but the
@@ -22,11 +23,12 @@
 // that handle, one name at a time and never through a link, so no path
 // changed during the run can send a write elsewhere. The folders made for
 // an asset that fails are taken back while they are empty. The reference
-// is resolved against `page`, the address that answered the capture.
+// is resolved against `page`, the address that answered the capture; a
+// refused asset's body is logged within `logBudget`, the capture's.
 namespace AssetDownload {
 
 QCoro::Task<AssetOutcome> fetch(ContentMap::Key model, std::string root, std::shared_ptr<const FolderHandle> rootFolder,
                                 std::string rootFailure, std::optional<HttpAddress> page,
-                                std::shared_ptr<Cancellation> cancellation);
+                                std::shared_ptr<Cancellation> cancellation, std::shared_ptr<BodyLogBudget> logBudget);
 
 } // namespace AssetDownload

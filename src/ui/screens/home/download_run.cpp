@@ -7,9 +7,10 @@
 #include "ui/screens/home/asset_download.h"
 
 DownloadRun::DownloadRun(std::vector<ContentMap::Key> listing, std::string root,
-                         const std::optional<std::string> &pageAddress)
+                         const std::optional<std::string> &pageAddress, std::shared_ptr<BodyLogBudget> logBudget)
     : m_listing(std::move(listing))
     , m_root(std::move(root))
+    , m_logBudget(std::move(logBudget))
 {
     try {
         m_page = HttpAddress::parse(pageAddress.value_or(std::string()));
@@ -31,7 +32,8 @@ bool DownloadRun::isOver() const
 
 QCoro::Task<AssetOutcome> DownloadRun::fetchCurrent() const
 {
-    return AssetDownload::fetch(current(), m_root, m_rootFolder, m_rootFailure, m_page, m_cancellation);
+    return AssetDownload::fetch(current(), m_root, m_rootFolder, m_rootFailure, m_page, m_cancellation,
+                                m_logBudget);
 }
 
 void DownloadRun::record(AssetOutcome outcome)

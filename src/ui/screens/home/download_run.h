@@ -13,18 +13,21 @@
 #include "platform/folder_handle.h"
 #include "ui/screens/home/asset_outcome.h"
 #include "ui/screens/home/content_map.h"
+#include "utils/body_log_budget.h"
 
 // One download run over a listing, shared by its steps: where its assets go
 // and what they are resolved against, both fixed as it starts; the asset it
-// is at; what came of the assets before; and its cancellation, which stops
-// the asset in flight and ends the run.
+// is at; what came of the assets before; its cancellation, which stops
+// the asset in flight and ends the run; and the log budget of the capture
+// that listed its assets, which their refused bodies share.
 class DownloadRun {
 public:
     // Opens the chosen folder `root` once: the folder renamed or replaced
     // during the run does not move the rest of the run elsewhere. When it
     // cannot be opened, or there is no page address to resolve against,
     // each asset fails with the reason.
-    DownloadRun(std::vector<ContentMap::Key> listing, std::string root, const std::optional<std::string> &pageAddress);
+    DownloadRun(std::vector<ContentMap::Key> listing, std::string root, const std::optional<std::string> &pageAddress,
+                std::shared_ptr<BodyLogBudget> logBudget);
 
     const std::shared_ptr<Cancellation> &cancellation() const { return m_cancellation; }
 
@@ -48,5 +51,6 @@ private:
     std::string m_rootFailure;
     std::optional<HttpAddress> m_page;
     std::shared_ptr<Cancellation> m_cancellation = Cancellation::make();
+    std::shared_ptr<BodyLogBudget> m_logBudget;
     std::vector<AssetOutcome> m_outcomes;
 };

@@ -77,7 +77,8 @@ void HomePageState::captureInto(std::optional<std::string> chosen, const Hold &h
     setLoading(true);
     const auto cancellation = Cancellation::make();
     m_captureCancellation = cancellation;
-    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, cancellation), this,
+    m_logBudget = BodyLogBudget::make(m_bodyLogShare);
+    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, cancellation, m_logBudget), this,
                    [this, hold](const CaptureResult &result) { applyCapture(result); });
 }
 
@@ -92,8 +93,9 @@ void HomePageState::applyCapture(const CaptureResult &result)
 QCoro::Task<> HomePageState::downloadContent()
 {
     setDownloading(true);
+    if (!m_logBudget) m_logBudget = BodyLogBudget::make(m_bodyLogShare);
     const auto run = std::make_shared<DownloadRun>(contentMap.value().keys(), m_saveDirectory.value_or(std::string()),
-                                                   m_pageAddress);
+                                                   m_pageAddress, m_logBudget);
     m_runCancellation = run->cancellation();
     FlowEnd end;
     fetchNextAsset(run, end.hold());

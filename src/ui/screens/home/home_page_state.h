@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "ui/screens/home/capture_result.h"
 #include "ui/screens/home/flow_end.h"
 #include "ui/screens/home/observable_content_map.h"
+#include "utils/body_log_budget.h"
 
 class DownloadRun;
 
@@ -89,6 +91,10 @@ public:
     // headers text.
     void saveHeaders();
 
+    // How much log text the refused bodies of each capture, with the run of
+    // its assets, may take (BodyLogBudget), from the next capture on.
+    void setBodyLogShare(std::size_t bytes) { m_bodyLogShare = bytes; }
+
 signals:
     void rebuildRequested();
     // A run went through every asset of its listing: what came of each, in
@@ -114,4 +120,8 @@ private:
     // capture that starts stops the run.
     std::shared_ptr<Cancellation> m_captureCancellation;
     std::shared_ptr<Cancellation> m_runCancellation;
+    // What the refused bodies of the last capture and of its run may still
+    // print; each capture starts a new one.
+    std::size_t m_bodyLogShare = BodyLogBudget::captureShare;
+    std::shared_ptr<BodyLogBudget> m_logBudget;
 };

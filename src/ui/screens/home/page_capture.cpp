@@ -33,7 +33,8 @@ std::string reasonFor(const std::exception &error)
 } // namespace
 
 QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string folder,
-                                            std::shared_ptr<Cancellation> cancellation)
+                                            std::shared_ptr<Cancellation> cancellation,
+                                            std::shared_ptr<BodyLogBudget> logBudget)
 {
     CaptureResult result;
     // The page is written into a part file as it comes. A folder or part
@@ -51,7 +52,8 @@ QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string fol
 
     PageStream::Result page;
     try {
-        result.pageAddress = co_await HttpHandler::streamWebsiteContent(std::move(address), stream, std::move(cancellation));
+        result.pageAddress = co_await HttpHandler::streamWebsiteContent(std::move(address), stream,
+                                                                        std::move(cancellation), std::move(logBudget));
         page = stream->finish();
         if (!page.reading.isText()) {
             throw std::runtime_error("The page content is not text but JSON "

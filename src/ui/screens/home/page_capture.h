@@ -7,6 +7,7 @@
 
 #include "data/network/http/cancellation.h"
 #include "ui/screens/home/capture_result.h"
+#include "utils/body_log_budget.h"
 
 // The page capture as a unit of work, once a folder is chosen: makes the
 // folder, fetches the page at the address with the request headers as they
@@ -16,9 +17,11 @@
 // network, the file system and the developer log, and fails with nothing:
 // every failure comes back in the result, so whoever started it applies
 // the result, or drops it when there is nothing left to apply it to.
-// Cancelling `cancellation` stops the page fetch at once.
+// Cancelling `cancellation` stops the page fetch at once. A refused page's
+// body is logged within `logBudget`, the capture's.
 namespace PageCapture {
 
-QCoro::Task<CaptureResult> run(std::string address, std::string folder, std::shared_ptr<Cancellation> cancellation);
+QCoro::Task<CaptureResult> run(std::string address, std::string folder, std::shared_ptr<Cancellation> cancellation,
+                               std::shared_ptr<BodyLogBudget> logBudget);
 
 } // namespace PageCapture

@@ -1,0 +1,18 @@
+#include "utils/body_print.h"
+
+BodyPrint::BodyPrint(std::size_t limit)
+    : m_limit(limit)
+{
+}
+
+bool BodyPrint::admit(std::string_view line)
+{
+    const std::size_t size = line.size() + 1;
+    if (!m_cut && size <= m_limit - m_printed) {
+        m_printed += size;
+        return true;
+    }
+    m_cut = true;
+    ++m_linesLeftOut;
+    return false;
+}

@@ -29,6 +29,10 @@ Paths:
                       and a header block cut after the status line
     /latin1.html      a Latin-1 page (charset in Content-Type) with caf\xe9.png
     /sjis.html        a Shift_JIS page (charset in a meta tag) with \u8868\u7d19.png
+    /utf7.html        a page labelled UTF-7 that hides an img in it, beside a
+                      plain one: only tiny.png is listed
+    /long-path.html   a page whose one image lies under 2,100 folders, a path
+                      longer than the system takes: it fails, nothing made
 
 DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
@@ -128,6 +132,11 @@ def answer(conn, path):
     elif path == "/sjis.html":
         body = b'<meta charset="shift_jis">' + page(b'<img src="' + "\u8868\u7d19".encode("shift_jis") + b'.png">')
         send_whole(conn, b"200 OK", b"text/html", body)
+    elif path == "/utf7.html":
+        hidden = b"<p>+ADw-img src=+ACI-hidden.png+ACI-+AD4-</p>\n"
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-7", page(hidden + b'<img src="tiny.png">'))
+    elif path == "/long-path.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="' + b"a/" * 2100 + b'x.png">'))
     elif path in ("/caf%C3%A9.png", "/caf%c3%a9.png", "/%E8%A1%A8%E7%B4%99.png", "/%e8%a1%a8%e7%b4%99.png"):
         send_whole(conn, b"200 OK", b"image/png", b"\x89PNG\r\n\x1a\n")
     elif path == "/silent.html":

@@ -13,8 +13,9 @@
 // saved included (its reason is printed as "capture failed: ..."; the assets
 // are then not fetched) or the URL was refused, 2 for a usage error
 // or an unreadable headers file, 128 + the signal's number when SIGTERM,
-// SIGHUP or SIGINT ended it: what was in flight is then dropped, and nothing
-// of it is left in FOLDER.
+// SIGHUP or SIGINT ended it (the first that came): what was in flight is then
+// dropped, and nothing of it is left in FOLDER. A signal ignored when the
+// program starts (SIGHUP under nohup) stays ignored.
 
 #include <cstdio>
 #include <memory>
@@ -100,6 +101,8 @@ QCoro::Task<int> run(const Options &options)
     int endedBy = 0;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &state, [&](int signal) {
+        // The first request ends the run; a later one changes nothing.
+        if (endedBy) return;
         endedBy = signal;
         state.stop();
     });

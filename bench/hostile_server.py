@@ -35,6 +35,10 @@ Paths:
     /moved-endless.html  a 302 to /small.html whose chunked body never ends
     /moved-asset.html a page whose one image, moved.bin, is a 301 to tiny.png
                       with a 1 GiB body
+    /utf7.html        a page labelled UTF-7 that hides an img in it, beside a
+                      plain one: only tiny.png is listed
+    /long-path.html   a page whose one image lies under 2,100 folders, a path
+                      longer than the system takes: it fails, nothing made
 
 DRIP is 50 seconds unless the environment sets PELLMIRE_DRIP_SECONDS.
 """
@@ -141,6 +145,11 @@ def answer(conn, path):
     elif path == "/sjis.html":
         body = b'<meta charset="shift_jis">' + page(b'<img src="' + "\u8868\u7d19".encode("shift_jis") + b'.png">')
         send_whole(conn, b"200 OK", b"text/html", body)
+    elif path == "/utf7.html":
+        hidden = b"<p>+ADw-img src=+ACI-hidden.png+ACI-+AD4-</p>\n"
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-7", page(hidden + b'<img src="tiny.png">'))
+    elif path == "/long-path.html":
+        send_whole(conn, b"200 OK", b"text/html; charset=utf-8", page(b'<img src="' + b"a/" * 2100 + b'x.png">'))
     elif path in ("/caf%C3%A9.png", "/caf%c3%a9.png", "/%E8%A1%A8%E7%B4%99.png", "/%e8%a1%a8%e7%b4%99.png"):
         send_whole(conn, b"200 OK", b"image/png", b"\x89PNG\r\n\x1a\n")
     elif path == "/moved-70k.html":

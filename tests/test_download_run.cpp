@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -478,6 +480,70 @@ private slots:
         const std::string file = saved("sub/").toStdString() + longName.toStdString();
         QCOMPARE(outcomes->front(),
                  AssetOutcome::failed(file, "The file name of \"" + file + "\" is too long to store (304 bytes, at most 255)"));
+    }
+
+    // A target whose whole path, the chosen folder's included, is longer
+    // than the system takes (PATH_MAX with its closing NUL) fails as a name
+    // too long does: before any folder is made or any request sent. Built
+    // rows land that many bytes around the limit.
+    void aPathTooLongFailsBeforeAnyRequest_data()
+    {
+        QTest::addColumn<QByteArray>("reference"); // empty: built to the length below
+        QTest::addColumn<int>("pastTheLimit");     // bytes of the built path past PATH_MAX - 1
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("one byte under") << QByteArray() << -1 << true;
+        QTest::newRow("PATH_MAX - 1 bytes") << QByteArray() << 0 << true;
+        QTest::newRow("PATH_MAX bytes") << QByteArray() << 1 << false;
+        QTest::newRow("far over") << QByteArray() << 3000 << false;
+        QTest::newRow("300 folders of 20") << QByteArray("abcdefghijklmnopqrs/").repeated(300) + "x.png" << 0 << false;
+        QTest::newRow("many short folders") << QByteArray("a/").repeated(2100) + "x.png" << 0 << false;
+        QTest::newRow("50,000 folders a/") << QByteArray("a/").repeated(50000) + "x.png" << 0 << false;
+        // Counted once "." and ".." are resolved, as the file lands.
+        QTest::newRow("long only as written") << QByteArray("./").repeated(3000) + "x.png" << 0 << true;
+    }
+
+    void aPathTooLongFailsBeforeAnyRequest()
+    {
+        QFETCH(QByteArray, reference);
+        QFETCH(int, pastTheLimit);
+        QFETCH(bool, fits);
+        const std::string root = folder("site").toStdString();
+        const long pathMax = ::pathconf(m_root->path().toLocal8Bit().constData(), _PC_PATH_MAX);
+        QVERIFY(pathMax > 0);
+        const long limit = pathMax - 1;
+        if (reference.isEmpty()) {
+            // Folders of 200 bytes, then a file name of 50 to 250.
+            const long length = limit + pastTheLimit - long(root.size()) - 1;
+            const long folders = (length - 50) / 201;
+            reference = QByteArray(200, 'd').append('/').repeated(folders)
+                        + QByteArray(length - folders * 201 - 4, 'f') + ".png";
+            QCOMPARE(long(root.size() + 1 + reference.size()), limit + pastTheLimit);
+        }
+        servePage("/page.html", imgTag(reference));
+        m_server.setFallback([](const TestHttpRequest &) { return TestHttpServer::withType("image/png", "png"); });
+        const auto captured = capture("/page.html");
+        QVERIFY(captured && captured->succeeded());
+        QCOMPARE(statuses(), QStringList{"pending"});
+        m_server.clearRequests();
+        const auto outcomes = download();
+        m_server.setFallback(nullptr);
+
+        QVERIFY(outcomes);
+        QCOMPARE(statuses(), QStringList{fits ? "success" : "error"});
+        const std::string file = root + "/" + reference.toStdString(); // every row has folders
+        if (fits) {
+            QCOMPARE(m_server.requests().size(), 1);
+            QCOMPARE(contentOf(QDir::cleanPath(QString::fromStdString(file))), QByteArray("png"));
+            return;
+        }
+        const std::string resolved = QDir::cleanPath(QString::fromStdString(file)).toStdString();
+        QCOMPARE(outcomes->front(),
+                 AssetOutcome::failed(file, "The path of \"" + file + "\" is too long to store ("
+                                                + std::to_string(resolved.size()) + " bytes, at most "
+                                                + std::to_string(limit) + ")"));
+        QVERIFY(m_server.requests().isEmpty());
+        QCOMPARE(QDir(saved("")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"index.html"});
     }
 
     // An asset that would leave the disk nearly full stops there, its part

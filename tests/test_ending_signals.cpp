@@ -2,17 +2,39 @@
 // asset that never ends: a request to end stops the transfer and the program
 // exits at once with 128 + the signal; neither way leaves anything of the
 // asset in the chosen folder, named or not. A page it could not save is a
-// failed capture: it says why and exits with 1.
+// failed capture: it says why and exits with 1. A signal ignored when the
+// program starts, as nohup and a shell's background jobs start it, stays
+// ignored.
 
 #include <csignal>
 
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/termination_signals.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
+
+namespace {
+
+// The handler in place for a signal now.
+void (*handlerOf(int signal))(int)
+{
+    struct sigaction action = {};
+    ::sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+}
+
+// Another of the signals that ask the program to end.
+int otherThan(int signal)
+{
+    return signal == SIGTERM ? SIGINT : SIGTERM;
+}
+
+} // namespace
 
 class TestEndingSignals : public QObject {
     Q_OBJECT
@@ -86,6 +108,88 @@ private slots:
                                + "/index.html\": Is a directory\n"),
                  said.constData());
         QVERIFY(m_server.requestsFor("/img/endless.png").isEmpty()); // no asset fetched
+    }
+
+    void anIgnoredSignalIsNeverReceived_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("ignored"); // when the object is made
+        QTest::newRow("SIGHUP ignored") << int(SIGHUP) << true;
+        QTest::newRow("SIGINT ignored") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM ignored") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP not ignored") << int(SIGHUP) << false;
+    }
+
+    // The object the window's program and the driver both use: it takes over
+    // only the signals that were not ignored, and gives each back as it was.
+    void anIgnoredSignalIsNeverReceived()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, ignored);
+        const int other = otherThan(signal);
+        struct sigaction before = {};
+        struct sigaction otherBefore = {};
+        ::sigaction(signal, nullptr, &before);
+        ::sigaction(other, nullptr, &otherBefore);
+        // Known dispositions, whatever this test was started with.
+        std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
+        std::signal(other, SIG_DFL);
+        {
+            TerminationSignals termination;
+            QSignalSpy received(&termination, &TerminationSignals::received);
+            // Each is handled, or dropped, before raise returns: the pipe
+            // keeps their order.
+            QCOMPARE(::raise(signal), 0);
+            QCOMPARE(::raise(other), 0);
+            QTRY_COMPARE(received.count(), ignored ? 1 : 2);
+            QCOMPARE(received.last().first().toInt(), other);
+            if (!ignored) QCOMPARE(received.first().first().toInt(), signal);
+        }
+        // Given back as they were.
+        QVERIFY(handlerOf(signal) == (ignored ? SIG_IGN : SIG_DFL));
+        QVERIFY(handlerOf(other) == SIG_DFL);
+        ::sigaction(signal, &before, nullptr);
+        ::sigaction(other, &otherBefore, nullptr);
+    }
+
+    void anIgnoredSignalLetsTheRunGoOn_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP, as under nohup") << int(SIGHUP);
+        QTest::newRow("SIGINT, as for a background job") << int(SIGINT);
+    }
+
+    // The driver started with the signal ignored carries on through it, then
+    // ends as the next request to end says.
+    void anIgnoredSignalLetsTheRunGoOn()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir root;
+        const QString site = root.filePath(QStringLiteral("site"));
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        driver.setStandardErrorFile(QProcess::nullDevice());
+        driver.setChildProcessModifier([signal] { ::signal(signal, SIG_IGN); });
+        driver.start(QStringLiteral(PELLMIRE_CAPTURE_BENCH), {m_server.url("/page.html"), site});
+        QVERIFY(driver.waitForStarted());
+        const auto pid = static_cast<pid_t>(driver.processId());
+
+        QTRY_VERIFY_WITH_TIMEOUT(unnamedFileSizeIn(site + "/img", driver.processId()) > 0, 20000);
+        const qint64 sizeWhenSent = unnamedFileSizeIn(site + "/img", driver.processId());
+        QCOMPARE(::kill(pid, signal), 0);
+        // A megabyte more is many returns from the system since the signal
+        // came, each a point where a handler would have run; a handler would
+        // have ended the run with 128 + the signal first, whatever came next.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state() == QProcess::NotRunning
+                                     || unnamedFileSizeIn(site + "/img", driver.processId()) > sizeWhenSent + (1 << 20),
+                                 20000);
+        QCOMPARE(driver.state(), QProcess::Running);
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(driver.waitForFinished(10000));
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(driver.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QDir(site).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{"index.html"});
     }
 };
 

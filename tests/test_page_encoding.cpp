@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -6,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/network/http/encoding_labels.h"
 #include "data/network/http/page_encoding.h"
 #include "data/network/http/response_body.h"
 #include "platform/given_folder_picker.h"
@@ -109,6 +112,105 @@ private slots:
         QTest::newRow("UTF-16 byte order mark") << QByteArray("\xFF\xFE<\0", 4) << html << QByteArray("UTF-16LE");
         QTest::newRow("utf-16 label is little-endian")
             << img << QByteArray("text/html; charset=utf-16") << QByteArray("UTF-16LE");
+        // Only the labels browsers know: any other is no label at all.
+        QTest::newRow("utf-7 is no label") << img << QByteArray("text/html; charset=utf-7") << QByteArray("UTF-8");
+        QTest::newRow("utf-7 is no label, then the page's meta")
+            << QByteArray("<meta charset=\"euc-jp\">") + img << QByteArray("text/html; charset=UTF-7")
+            << QByteArray("EUC-JP");
+        QTest::newRow("meta naming utf-7") << QByteArray("<meta charset=\"utf-7\">") + img << html
+                                           << QByteArray("UTF-8");
+        QTest::newRow("utf-32 is no label") << img << QByteArray("text/html; charset=utf-32") << QByteArray("UTF-8");
+        QTest::newRow("meta naming utf-32") << QByteArray("<meta charset=\"utf-32\">") + img << html
+                                            << QByteArray("UTF-8");
+        QTest::newRow("replacement") << img << QByteArray("text/html; charset=replacement")
+                                     << QByteArray("replacement");
+        QTest::newRow("iso-2022-kr is the replacement")
+            << img << QByteArray("text/html; charset=ISO-2022-KR") << QByteArray("replacement");
+        QTest::newRow("meta naming hz-gb-2312")
+            << QByteArray("<meta charset=\"hz-gb-2312\">") + img << html << QByteArray("replacement");
+        QTest::newRow("x-user-defined") << img << QByteArray("text/html; charset=x-user-defined")
+                                        << QByteArray("x-user-defined");
+        QTest::newRow("meta naming x-user-defined is windows-1252")
+            << QByteArray("<meta charset=\"x-user-defined\">") + img << html << QByteArray("windows-1252");
+        QTest::newRow("iso-8859-16") << img << QByteArray("text/html; charset=iso-8859-16")
+                                     << QByteArray("ISO-8859-16");
+    }
+
+    // Each label as the standard reads it: ASCII case, and ASCII white space
+    // around it (space, tab, line feed, form feed, carriage return) do not
+    // count; anything else makes it another label.
+    void labelsAsBrowsersReadThem_data()
+    {
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QByteArray>("encoding"); // empty: no encoding
+
+        QTest::newRow("utf-8") << QByteArray("utf-8") << QByteArray("UTF-8");
+        QTest::newRow("in mixed case") << QByteArray("UtF-8") << QByteArray("UTF-8");
+        QTest::newRow("white space around") << QByteArray(" \t\n\f\rutf-8 \t\n\f\r") << QByteArray("UTF-8");
+        QTest::newRow("a vertical tab is no white space") << QByteArray("\vutf-8") << QByteArray();
+        QTest::newRow("white space inside") << QByteArray("utf -8") << QByteArray();
+        QTest::newRow("a NUL after it") << QByteArray("utf-8\0", 6) << QByteArray();
+        QTest::newRow("a non-ASCII K") << QByteArray("\xE2\x84\xAAoi8-r") << QByteArray(); // KELVIN SIGN
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("white space only") << QByteArray(" \t ") << QByteArray();
+        QTest::newRow("unicode-1-1-utf-8") << QByteArray("unicode-1-1-utf-8") << QByteArray("UTF-8");
+        QTest::newRow("utf-7") << QByteArray("utf-7") << QByteArray();
+        QTest::newRow("UTF7") << QByteArray("UTF7") << QByteArray();
+        QTest::newRow("utf-32") << QByteArray("utf-32") << QByteArray();
+        QTest::newRow("utf-32le") << QByteArray("utf-32le") << QByteArray();
+        QTest::newRow("ucs-4") << QByteArray("ucs-4") << QByteArray();
+        QTest::newRow("cesu-8") << QByteArray("cesu-8") << QByteArray();
+        QTest::newRow("scsu") << QByteArray("scsu") << QByteArray();
+        QTest::newRow("bocu-1") << QByteArray("bocu-1") << QByteArray();
+        QTest::newRow("latin9 (only l9 is one)") << QByteArray("latin9") << QByteArray();
+        QTest::newRow("l9") << QByteArray("l9") << QByteArray("ISO-8859-15");
+        QTest::newRow("cp936 (no label of GBK)") << QByteArray("cp936") << QByteArray();
+        QTest::newRow("ebcdic cp037") << QByteArray("cp037") << QByteArray();
+        QTest::newRow("latin1") << QByteArray("latin1") << QByteArray("windows-1252");
+        QTest::newRow("ascii") << QByteArray("ASCII") << QByteArray("windows-1252");
+        QTest::newRow("us-ascii") << QByteArray("us-ascii") << QByteArray("windows-1252");
+        QTest::newRow("iso-8859-1") << QByteArray("iso-8859-1") << QByteArray("windows-1252");
+        QTest::newRow("iso-8859-11") << QByteArray("iso-8859-11") << QByteArray("windows-874");
+        QTest::newRow("utf-16") << QByteArray("utf-16") << QByteArray("UTF-16LE");
+        QTest::newRow("unicodefffe") << QByteArray("unicodefffe") << QByteArray("UTF-16BE");
+        QTest::newRow("ks_c_5601-1987") << QByteArray("ks_c_5601-1987") << QByteArray("EUC-KR");
+        QTest::newRow("big5-hkscs") << QByteArray("big5-hkscs") << QByteArray("Big5");
+        QTest::newRow("logical") << QByteArray("logical") << QByteArray("ISO-8859-8-I");
+        QTest::newRow("visual") << QByteArray("visual") << QByteArray("ISO-8859-8");
+        QTest::newRow("x-mac-ukrainian") << QByteArray("x-mac-ukrainian") << QByteArray("x-mac-cyrillic");
+        QTest::newRow("866") << QByteArray("866") << QByteArray("IBM866");
+        QTest::newRow("replacement") << QByteArray("replacement") << QByteArray("replacement");
+        QTest::newRow("csiso2022kr") << QByteArray("csiso2022kr") << QByteArray("replacement");
+        QTest::newRow("hz-gb-2312") << QByteArray("hz-gb-2312") << QByteArray("replacement");
+        QTest::newRow("iso-2022-cn") << QByteArray("iso-2022-cn") << QByteArray("replacement");
+        QTest::newRow("iso-2022-cn-ext") << QByteArray("iso-2022-cn-ext") << QByteArray("replacement");
+        QTest::newRow("iso-2022-kr") << QByteArray("iso-2022-kr") << QByteArray("replacement");
+        QTest::newRow("x-user-defined") << QByteArray("X-User-Defined") << QByteArray("x-user-defined");
+    }
+
+    void labelsAsBrowsersReadThem()
+    {
+        QFETCH(QByteArray, label);
+        QFETCH(QByteArray, encoding);
+        QCOMPARE(QByteArray::fromStdString(PageEncoding::named(view(label))), encoding);
+    }
+
+    // The whole table: each label, in any case, names its encoding, which a
+    // decoder here reads; and the table holds each label once, in order.
+    void everyLabelNamesADecodableEncoding()
+    {
+        QCOMPARE(std::size(EncodingLabels::all), size_t(228));
+        std::set<std::string_view> encodings;
+        for (const EncodingLabels::Label &entry : EncodingLabels::all) {
+            const QByteArray label(entry.label.data(), qsizetype(entry.label.size()));
+            QCOMPARE(QByteArray::fromStdString(PageEncoding::named(view(label))), QByteArray(entry.encoding.data()));
+            QCOMPARE(QByteArray::fromStdString(PageEncoding::named(view(label.toUpper()))),
+                     QByteArray(entry.encoding.data()));
+            encodings.insert(entry.encoding);
+        }
+        QCOMPARE(encodings.size(), size_t(40));
+        for (size_t i = 1; i < std::size(EncodingLabels::all); ++i)
+            QVERIFY(EncodingLabels::all[i - 1].label < EncodingLabels::all[i].label);
     }
 
     void encodingOfAPage()
@@ -136,6 +238,56 @@ private slots:
         QTest::newRow("EUC-JP") << QByteArray("EUC-JP") << QByteArray("\xC9\xBD.png") << utf8(u8"表.png");
         QTest::newRow("UTF-16LE with its byte order mark")
             << QByteArray("UTF-16LE") << QByteArray("\xFF\xFE" "a\0\xE9\0", 6) << utf8(u8"aé");
+        // One character or two of each encoding, as browsers read them.
+        const auto each = [](const char *encoding, const QByteArray &bytes, std::u8string_view text) {
+            QTest::addRow("%s %s", encoding, bytes.left(8).toHex(' ').constData()) << QByteArray(encoding) << bytes << utf8(text);
+        };
+        each("IBM866", "\xE9", u8"\u0449");
+        each("ISO-8859-2", "\xE9", u8"\u00E9");
+        each("ISO-8859-3", "\xE9", u8"\u00E9");
+        each("ISO-8859-4", "\xE9", u8"\u00E9");
+        each("ISO-8859-5", "\xE9", u8"\u0449");
+        each("ISO-8859-6", "\xC9", u8"\u0629");
+        each("ISO-8859-7", "\xE9", u8"\u03B9");
+        each("ISO-8859-8", "\xE9", u8"\u05D9");
+        each("ISO-8859-8-I", "\xE9", u8"\u05D9");
+        each("ISO-8859-10", "\xE9", u8"\u00E9");
+        each("ISO-8859-13", "\xE9", u8"\u00E9");
+        each("ISO-8859-14", "\xE9", u8"\u00E9");
+        each("ISO-8859-15", "\xA4", u8"\u20AC");
+        each("ISO-8859-16", "\xAA\xE9\x80", u8"\u0218\u00E9\u0080");
+        each("KOI8-R", "\xE9", u8"\u0418");
+        each("KOI8-U", "\xA4\xAE\xBE", u8"\u0454\u045E\u040E");
+        each("macintosh", "\x8E", u8"\u00E9");
+        each("windows-874", "\xE9", u8"\u0E49");
+        each("windows-1250", "\x80\xE9", u8"\u20AC\u00E9");
+        each("windows-1251", "\x80\xE9", u8"\u0402\u0439");
+        each("windows-1252", "\x81\x8D", u8"\u0081\u008D");
+        each("windows-1253", "\x80\xE9", u8"\u20AC\u03B9");
+        each("windows-1254", "\x80\xE9", u8"\u20AC\u00E9");
+        each("windows-1255", "\x80\xE9", u8"\u20AC\u05D9");
+        each("windows-1256", "\x80\xE9", u8"\u20AC\u00E9");
+        each("windows-1257", "\x80\xE9", u8"\u20AC\u00E9");
+        each("windows-1258", "\x80\xE9", u8"\u20AC\u00E9");
+        each("x-mac-cyrillic", "\xE9", u8"\u0439");
+        each("GBK", "\xB1\xED", u8"\u8868");
+        each("GBK", "\x81\x30\x81\x30", u8"\u0080"); // read by the gb18030 decoder
+        each("gb18030", "\x81\x30\x81\x30", u8"\u0080");
+        each("Big5", "\xAA\xED", u8"\u8868");
+        each("Big5", "\x89\x40", u8"\U0002A3A9"); // Hong Kong's part of it
+        each("EUC-JP", "\xC9\xBD", u8"\u8868");
+        each("ISO-2022-JP", "\x1B$BI=\x1B(B", u8"\u8868");
+        each("Shift_JIS", "\x95\x5C", u8"\u8868");
+        each("EUC-KR", "\xB0\xA1", u8"\uAC00");
+        each("EUC-KR", "\x81\x41", u8"\uAC02"); // windows-949's part of it
+        each("UTF-16BE", QByteArray("\0\xE9", 2), u8"\u00E9");
+        each("x-user-defined", "a\x80\xE9\xFF", u8"a\uF780\uF7E9\uF7FF");
+        each("x-user-defined", QByteArray("\0", 1), u8"\uFFFD");
+        // The replacement encoding reads a whole body, whatever it holds, as
+        // one U+FFFD; and nothing as nothing.
+        each("replacement", "<img src=\"a.png\">\n<script src=\"b.js\">", u8"\uFFFD");
+        each("replacement", QByteArray(200 * 1024, 'x'), u8"\uFFFD");
+        each("replacement", "", u8"");
         // Decoded in pieces: a character across a piece's end stays whole.
         QTest::newRow("a character across a piece's end")
             << QByteArray("Shift_JIS") << QByteArray(64 * 1024 - 1, 'a') + "\x95\x5C"
@@ -190,6 +342,63 @@ private slots:
         QVERIFY(page.data.is_string());
         QCOMPARE(QByteArray::fromStdString(page.data.get<std::string>()), text);
         QCOMPARE(QByteArray::fromStdString(page.undecodedBody), bytesKept ? body : QByteArray());
+    }
+
+    // What the scan lists is what a browser reads: no reference hidden in an
+    // encoding browsers do not read, nothing at all from a page in the
+    // replacement encoding (which is still saved as served).
+    void captureListsWhatBrowsersRead_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QStringList>("listed");
+
+        const QByteArray hidden = "<p>+ADw-img src=+ACI-b.png+ACI-+AD4-</p>\n"; // <img src="b.png"> in UTF-7
+        const QByteArray plain = "<img src=\"a.png\">\n";
+        QTest::newRow("utf-7 named by the server") << QByteArray("text/html; charset=utf-7") << hidden + plain
+                                                   << QStringList{"a.png"};
+        QTest::newRow("utf-7 named by a meta")
+            << QByteArray("text/html") << "<meta charset=\"UTF-7\">\n" + hidden + plain << QStringList{"a.png"};
+        QTest::newRow("utf-32") << QByteArray("text/html; charset=utf-32") << plain << QStringList{"a.png"};
+        QTest::newRow("replacement") << QByteArray("text/html; charset=replacement") << plain << QStringList{};
+        QTest::newRow("iso-2022-kr") << QByteArray("text/html; charset=iso-2022-kr") << plain << QStringList{};
+        QTest::newRow("iso-2022-cn named by a meta")
+            << QByteArray("text/html") << "<meta charset=\"iso-2022-cn\">\n" + plain << QStringList{};
+        QTest::newRow("x-user-defined") << QByteArray("text/html; charset=x-user-defined")
+                                        << QByteArray("<img src=\"\xE9.png\">\n")
+                                        << QStringList{QString::fromUtf8(utf8(u8"\uF7E9.png"))};
+        QTest::newRow("latin1") << QByteArray("text/html; charset=latin1") << QByteArray("<img src=\"\x80.png\">\n")
+                                << QStringList{QString::fromUtf8(utf8(u8"\u20AC.png"))};
+        QTest::newRow("ascii in capitals, spaced")
+            << QByteArray("text/html; charset=\" \tASCII\t \"") << QByteArray("<img src=\"\x80.png\">\n")
+            << QStringList{QString::fromUtf8(utf8(u8"\u20AC.png"))};
+        QTest::newRow("an unknown label") << QByteArray("text/html; charset=x-bogus")
+                                          << QByteArray("<img src=\"\xC3\xA9.png\">\n")
+                                          << QStringList{QString::fromUtf8(utf8(u8"\u00E9.png"))};
+    }
+
+    void captureListsWhatBrowsersRead()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, page);
+        QFETCH(QStringList, listed);
+
+        TestHttpServer server;
+        QVERIFY(server.isListening());
+        server.route("/page.html", TestHttpServer::withType(contentType, page));
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QString chosen = temporary.filePath(QStringLiteral("copy"));
+        HomePageState state(std::make_shared<GivenFolderPicker>(chosen.toStdString()));
+        state.urlController.setText(server.url(QStringLiteral("/page.html")));
+        awaitTask(state.getContent());
+
+        QStringList references;
+        for (const auto &entry : state.contentMap.value())
+            references << QString::fromStdString(std::string(*entry.key->path()));
+        QCOMPARE(references, listed);
+        QCOMPARE(contentOf(chosen + QStringLiteral("/index.html")), page);
+        QCOMPARE(server.requests().size(), 1); // nothing fetched of what was not listed
     }
 
     void captureReadsThePageInItsEncoding_data()

@@ -1,6 +1,7 @@
 #include "platform/folder_handle.h"
 
 #include <cerrno>
+#include <climits>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -227,5 +228,22 @@ std::size_t FolderHandle::nameLimit() const
     if (limit > 0) m_nameLimit = static_cast<std::size_t>(limit);
     else m_nameLimit = errno == 0 ? std::numeric_limits<std::size_t>::max() : 255; // no limit, or none known
     return *m_nameLimit;
+#endif
+}
+
+std::size_t FolderHandle::pathLimit() const
+{
+#ifdef Q_OS_WIN
+    // Long paths are the system's own affair there (see docs/portability.md).
+    return std::numeric_limits<std::size_t>::max();
+#else
+    if (m_pathLimit) return *m_pathLimit;
+    errno = 0;
+    const long limit = ::fpathconf(m_descriptor, _PC_PATH_MAX);
+    // PATH_MAX counts the closing NUL.
+    if (limit > 1) m_pathLimit = static_cast<std::size_t>(limit) - 1;
+    else if (limit < 0 && errno == 0) m_pathLimit = std::numeric_limits<std::size_t>::max(); // no limit
+    else m_pathLimit = PATH_MAX - 1;
+    return *m_pathLimit;
 #endif
 }

@@ -60,6 +60,13 @@ public:
     // system once.
     std::size_t nameLimit() const;
 
+    // The longest path, in bytes and without its closing NUL, that the
+    // system takes for a file in the folder's file system (PATH_MAX less
+    // one): a longer one is reached only through descriptors, which no
+    // program that opens files by path can follow. No limit where the
+    // system counts otherwise, as on Windows. Asked of the system once.
+    std::size_t pathLimit() const;
+
     const std::string &path() const { return m_path; }
 #ifndef Q_OS_WIN
     int descriptor() const { return m_descriptor; }
@@ -83,6 +90,7 @@ private:
 
     std::string m_path;
     mutable std::optional<std::size_t> m_nameLimit;
+    mutable std::optional<std::size_t> m_pathLimit;
 #ifdef Q_OS_WIN
     std::filesystem::path m_folder;
 #else

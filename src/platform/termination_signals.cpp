@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,13 +34,32 @@ extern "C" void onTerminationSignal(int signal)
     errno = savedErrno;
 }
 
-void setHandler(void (*handler)(int))
+// What each signal did before the handler took it over, given back when
+// the object goes; an ignored signal is never taken over at all.
+struct sigaction previousActions[std::size(caught)];
+bool taken[std::size(caught)] = {};
+
+// A signal ignored when the program started (as nohup starts it) stays
+// ignored: its starter asked that it not end the program.
+void takeOver()
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = &onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : caught) ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(caught); ++i) {
+        struct sigaction current = {};
+        if (::sigaction(caught[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        taken[i] = ::sigaction(caught[i], &action, &previousActions[i]) == 0;
+    }
+}
+
+void giveBack()
+{
+    for (std::size_t i = 0; i < std::size(caught); ++i) {
+        if (taken[i]) ::sigaction(caught[i], &previousActions[i], nullptr);
+        taken[i] = false;
+    }
 }
 
 } // namespace
@@ -54,7 +75,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     writeEnd = ends[1];
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
-    setHandler(&onTerminationSignal);
+    takeOver();
 #endif
 }
 
@@ -62,7 +83,7 @@ TerminationSignals::~TerminationSignals()
 {
 #ifdef Q_OS_UNIX
     if (!m_notifier) return;
-    setHandler(SIG_DFL);
+    giveBack();
     delete m_notifier;
     const int write = writeEnd;
     writeEnd = -1;

@@ -8,7 +8,9 @@ class QSocketNotifier;
 // signal on the event loop, so that the program ends as a closed window ends
 // it: what is in flight is dropped, then the process exits. The handlers only
 // write a byte to a pipe that the event loop watches; nothing else runs inside
-// them. One object at a time; the default actions are back once it is gone.
+// them. A signal ignored when the object is made (as under nohup) stays
+// ignored and is never received. One object at a time; the actions in place
+// before are back once it is gone.
 // Elsewhere than on POSIX systems it never signals.
 class TerminationSignals : public QObject {
     Q_OBJECT

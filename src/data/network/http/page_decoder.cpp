@@ -8,20 +8,55 @@
 #include "data/network/http/page_encoding.h"
 #include "utils/utf8.h"
 
-PageDecoder::PageDecoder(std::string encoding)
-    : m_utf8(PageEncoding::isUtf8(encoding))
-    // A line feed is a whole character in every encoding that is not UTF-16
-    // or UTF-32, never part of another one.
-    , m_byLines(!m_utf8 && !encoding.starts_with("UTF-16") && !encoding.starts_with("UTF-32"))
+namespace {
+
+// The name Qt's decoders know an encoding by, for those that browsers read
+// as a larger one.
+const char *decoderName(const std::string &encoding)
 {
-    if (!m_utf8) m_decoder = QStringDecoder(encoding.c_str(), QStringDecoder::Flag::ConvertInvalidToNull);
+    if (encoding == "GBK") return "GB18030";
+    if (encoding == "Big5") return "Big5-HKSCS";
+    if (encoding == "EUC-KR") return "windows-949";
+    if (encoding == "ISO-8859-8-I") return "ISO-8859-8"; // the same characters, read in logical order
+    return encoding.c_str();
+}
+
+} // namespace
+
+PageDecoder::PageDecoder(std::string encoding)
+    : m_singleByte(SingleByteDecoder::of(encoding))
+{
+    if (PageEncoding::isUtf8(encoding)) {
+        m_kind = Kind::utf8;
+    } else if (encoding == "replacement") {
+        m_kind = Kind::replacement;
+    } else if (m_singleByte) {
+        m_kind = Kind::singleByte;
+    } else {
+        m_decoder = QStringDecoder(decoderName(encoding), QStringDecoder::Flag::ConvertInvalidToNull);
+        // A line feed is a whole character in every encoding that is not
+        // UTF-16, never part of another one.
+        m_byLines = !encoding.starts_with("UTF-16");
+        if (!m_decoder.isValid()) m_kind = Kind::utf8;
+    }
 }
 
 void PageDecoder::decode(std::string_view piece, const Deliver &deliver)
 {
     if (piece.empty()) return;
-    if (m_utf8) decodeUtf8(piece, deliver);
-    else decodeOther(piece, deliver);
+    switch (m_kind) {
+    case Kind::utf8: decodeUtf8(piece, deliver); return;
+    case Kind::replacement:
+        // The whole body is one malformed sequence: nothing of it is read.
+        if (!std::exchange(m_replaced, true)) deliver("\xEF\xBF\xBD");
+        return;
+    case Kind::singleByte:
+        m_text.clear();
+        m_singleByte->decode(piece, m_text);
+        deliver(m_text);
+        return;
+    case Kind::qt: decodeOther(piece, deliver); return;
+    }
 }
 
 void PageDecoder::decodeUtf8(std::string_view piece, const Deliver &deliver)

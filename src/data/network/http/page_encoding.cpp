@@ -1,50 +1,18 @@
 #include "data/network/http/page_encoding.h"
 
-#include <QString>
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "data/network/http/encoding_labels.h"
 #include "data/network/http/page_decoder.h"
 #include "utils/ascii.h"
 
 namespace {
 
 constexpr size_t preScanLength = 1024;
-
-// Labels whose encoding in browsers is not the one the label names to Qt's
-// decoders (ICU): pages labelled Latin-1 or ASCII are written, and read, as
-// windows-1252; "utf-16" is little-endian; GB2312 is read as GBK.
-constexpr std::pair<std::string_view, std::string_view> browserLabels[] = {
-    {"ansi_x3.4-1968", "windows-1252"}, {"ascii", "windows-1252"},       {"cp1252", "windows-1252"},
-    {"cp819", "windows-1252"},          {"csisolatin1", "windows-1252"}, {"ibm819", "windows-1252"},
-    {"iso-8859-1", "windows-1252"},     {"iso-ir-100", "windows-1252"},  {"iso8859-1", "windows-1252"},
-    {"iso88591", "windows-1252"},       {"iso_8859-1", "windows-1252"},  {"iso_8859-1:1987", "windows-1252"},
-    {"l1", "windows-1252"},             {"latin1", "windows-1252"},      {"us-ascii", "windows-1252"},
-    {"x-cp1252", "windows-1252"},
-
-    {"cp1254", "windows-1254"},         {"csisolatin5", "windows-1254"}, {"iso-8859-9", "windows-1254"},
-    {"iso-ir-148", "windows-1254"},     {"iso8859-9", "windows-1254"},   {"iso88599", "windows-1254"},
-    {"iso_8859-9", "windows-1254"},     {"iso_8859-9:1989", "windows-1254"}, {"l5", "windows-1254"},
-    {"latin5", "windows-1254"},         {"x-cp1254", "windows-1254"},
-
-    {"dos-874", "windows-874"},         {"iso-8859-11", "windows-874"},  {"iso8859-11", "windows-874"},
-    {"iso885911", "windows-874"},       {"tis-620", "windows-874"},
-
-    {"chinese", "GBK"},                 {"csgb2312", "GBK"},             {"csiso58gb231280", "GBK"},
-    {"gb2312", "GBK"},                  {"gb_2312", "GBK"},              {"gb_2312-80", "GBK"},
-    {"iso-ir-58", "GBK"},               {"x-gbk", "GBK"},
-
-    {"csunicode", "UTF-16LE"},          {"iso-10646-ucs-2", "UTF-16LE"}, {"ucs-2", "UTF-16LE"},
-    {"unicode", "UTF-16LE"},            {"unicodefeff", "UTF-16LE"},     {"utf-16", "UTF-16LE"},
-    {"unicodefffe", "UTF-16BE"},
-
-    {"x-user-defined", "windows-1252"},
-};
 
 bool isSpace(char c)
 {
@@ -63,11 +31,13 @@ bool isLetter(char c)
 }
 
 // The encoding named by a label found in a page: the page was read as ASCII
-// to find it, so it is no UTF-16.
+// to find it, so it is no UTF-16; and a page that declares x-user-defined
+// itself is read as windows-1252, as browsers read it.
 std::string namedInPage(std::string_view label)
 {
     std::string encoding = PageEncoding::named(label);
     if (encoding == "UTF-16LE" || encoding == "UTF-16BE") return "UTF-8";
+    if (encoding == "x-user-defined") return "windows-1252";
     return encoding;
 }
 
@@ -199,14 +169,11 @@ std::string of(std::string_view body, std::string_view contentType)
 
 std::string named(std::string_view label)
 {
-    const std::string lower = Ascii::lowered(Ascii::trimmed(label));
-    if (lower.empty()) return {};
-    for (const auto &[known, encoding] : browserLabels) {
-        if (lower == known) return std::string(encoding);
-    }
-    const QStringDecoder decoder(lower.c_str());
-    if (!decoder.isValid()) return {};
-    return decoder.name();
+    // Only the standard's white space is trimmed (no vertical tab).
+    const size_t first = std::min(label.find_first_not_of(" \t\n\f\r"), label.size());
+    const size_t end = label.find_last_not_of(" \t\n\f\r") + 1;
+    if (end <= first) return {};
+    return std::string(EncodingLabels::encodingOf(Ascii::lowered(label.substr(first, end - first))));
 }
 
 std::string charsetParameter(std::string_view contentType)

@@ -1,5 +1,6 @@
 #include "ui/screens/home/asset_download.h"
 
+#include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -51,6 +52,14 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
                                      + std::to_string(in.nameLimit()) + ")");
         };
         checkNameLength(*rootFolder);
+        // The whole path must be one a program can open by path: the files
+        // are made through descriptors, which would go deeper.
+        const size_t pathLength = root.size() + 1 + TargetPath::normalized(relative).size();
+        if (pathLength > rootFolder->pathLimit()) {
+            throw std::runtime_error("The path of \"" + file + "\" is too long to store ("
+                                     + std::to_string(pathLength) + " bytes, at most "
+                                     + std::to_string(rootFolder->pathLimit()) + ")");
+        }
         walk.emplace(rootFolder);
         std::shared_ptr<const FolderHandle> assetFolder = walk->enter(folderPart);
         DeveloperLog::log("path: " + folder);

@@ -619,6 +619,29 @@ private slots:
         }
     }
 
+    // Hidden part files that writers ended midway left (where no unnamed
+    // file could be made) go when the run enters their folder; a folder no
+    // asset enters is not looked into.
+    void aRunClearsTheFoldersItEntersOfAbandonedPartFiles()
+    {
+        servePage("/page.html", imgTag("a.png") + imgTag("img/b.png") + imgTag("img/c.png"));
+        m_server.route("/a.png", TestHttpServer::withType("image/png", "a"));
+        m_server.route("/img/b.png", TestHttpServer::withType("image/png", "b"));
+        m_server.route("/img/c.png", TestHttpServer::withType("image/png", "c"));
+        capture("/page.html");
+        writeFile(saved(".pellmire-0a1b2c3d.part"), "left");
+        writeFile(saved("img/.pellmire-00c0ffee.part"), "left");
+        writeFile(saved("other/.pellmire-12345678.part"), "left");
+        const auto outcomes = download();
+
+        QVERIFY(outcomes);
+        QCOMPARE(statusesOf(*outcomes), (QStringList{"success", "success", "success"}));
+        QCOMPARE(partFilesIn(saved("")), QStringList());
+        QCOMPARE(partFilesIn(saved("img")), QStringList());
+        QCOMPARE(partFilesIn(saved("other")), QStringList{".pellmire-12345678.part"});
+        QCOMPARE(contentOf(saved("img/c.png")), QByteArray("c"));
+    }
+
     void aSecondRunWritesEverythingAgain()
     {
         servePage("/page.html", imgTag("a.png"));

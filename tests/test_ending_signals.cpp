@@ -1,15 +1,18 @@
 // How the capture driver ends. Asked to end, or killed, in the middle of an
 // asset that never ends: a request to end stops the transfer and the program
 // exits at once with 128 + the signal; neither way leaves anything of the
-// asset in the chosen folder, named or not. A page it could not save is a
-// failed capture: it says why and exits with 1. A signal ignored when the
-// program starts, as nohup and a shell's background jobs start it, stays
-// ignored.
+// asset in the chosen folder, named or not. Where the file system refuses
+// unnamed files, a kill leaves the asset's hidden part file, which the next
+// run into that folder removes. A page it could not save is a failed
+// capture: it says why and exits with 1. A signal ignored when the program
+// starts, as nohup and a shell's background jobs start it, stays ignored.
 
 #include <csignal>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,36 @@ void (*handlerOf(int signal))(int)
 int otherThan(int signal)
 {
     return signal == SIGTERM ? SIGINT : SIGTERM;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitized = true;
+#else
+constexpr bool addressSanitized = false;
+#endif
+#else
+constexpr bool addressSanitized = false;
+#endif
+
+// A program's environment on a file system without unnamed files: the
+// refusing library preloaded. AddressSanitizer's runtime, which would
+// rather be loaded first, is told to let it be.
+QProcessEnvironment withoutUnnamedFiles()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(REFUSE_TMPFILE));
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + ":") + QStringLiteral("verify_asan_link_order=0"));
+    return environment;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).size();
 }
 
 } // namespace
@@ -89,6 +122,66 @@ private slots:
                                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
         // Ended cleanly, the run also takes back the folder it made for the asset.
         QCOMPARE(left, caught ? QStringList{"index.html"} : QStringList{});
+    }
+
+    // Where no unnamed file can be made, the asset's part file has a hidden
+    // name, and a killed run leaves it. The next run into that folder
+    // removes it, and leaves alone the one another live writer holds.
+    void aPartFileLeftWhereNoUnnamedFileCanBeGoesWithTheNextRun()
+    {
+        QTemporaryDir root;
+        const QString site = root.filePath(QStringLiteral("site"));
+        const QString images = site + "/img";
+        QProcess driver;
+        driver.setProcessEnvironment(withoutUnnamedFiles());
+        driver.setStandardOutputFile(QProcess::nullDevice());
+        driver.start(QStringLiteral(PELLMIRE_CAPTURE_BENCH), {m_server.url("/page.html"), site});
+        QVERIFY(driver.waitForStarted());
+        // The asset is being written under a hidden name.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.state() == QProcess::NotRunning
+                                     || (partFilesIn(images).size() == 1 && sizeOf(images + "/" + partFilesIn(images)[0]) > 0),
+                                 20000);
+        if (driver.state() == QProcess::NotRunning) {
+            const QByteArray said = driver.readAllStandardError().right(400);
+            if (addressSanitized) QSKIP(("The sanitizer's runtime would not run with the preloaded library: " + said).constData());
+            QFAIL(("The driver ended on its own: " + said).constData());
+        }
+        const QStringList left = partFilesIn(images);
+        QCOMPARE(unnamedFileSizeIn(images, driver.processId()), qint64(-1));
+        ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
+        QVERIFY(driver.waitForFinished(10000));
+        QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(partFilesIn(images), left);
+        QVERIFY(sizeOf(images + "/" + left[0]) > 0);
+
+        // Another writer, alive, in the same folder.
+        QProcess writer;
+        writer.setProcessEnvironment(withoutUnnamedFiles());
+        writer.start(QStringLiteral(PART_FILE_WRITER), {images + "/other.png"});
+        QByteArray writing;
+        QTRY_VERIFY((writing += writer.readAllStandardOutput()).contains("writing") || writer.state() == QProcess::NotRunning);
+        QVERIFY2(writing.contains("writing"), writer.readAllStandardError().constData());
+        const QStringList both = partFilesIn(images);
+        QCOMPARE(both.size(), 2);
+        QStringList live = both;
+        live.removeOne(left[0]);
+
+        m_server.route("/img/endless.png", TestHttpServer::withType("image/png", "it ends"));
+        QProcess next;
+        next.setProcessEnvironment(withoutUnnamedFiles());
+        next.setStandardOutputFile(QProcess::nullDevice());
+        next.start(QStringLiteral(PELLMIRE_CAPTURE_BENCH), {m_server.url("/page.html"), site});
+        QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(contentOf(images + "/endless.png"), QByteArray("it ends"));
+        QCOMPARE(QDir(images).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                 (QStringList{live[0], "endless.png"}));
+        QCOMPARE(QDir(site).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                 (QStringList{"img", "index.html"}));
+
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
     }
 
     void anUnsavedPageEndsWithAFailure()

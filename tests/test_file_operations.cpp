@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -190,6 +192,181 @@ private slots:
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
         QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+    }
+
+    // However the bytes are cut (a body may come a byte at a time), the
+    // file holds every one of them, in order, named or not.
+    void piecesOfAnySizeMakeTheWholeFile_data()
+    {
+        QTest::addColumn<QList<int>>("pieces"); // sizes, used over and over
+        QTest::addColumn<bool>("named");
+        QTest::newRow("single bytes") << QList<int>{1} << false;
+        QTest::newRow("single bytes, named") << QList<int>{1} << true;
+        QTest::newRow("odd sizes") << QList<int>{7, 1000, 4093} << false;
+        QTest::newRow("just under, at and over 64 KiB") << QList<int>{65535, 65536, 65537} << false;
+        QTest::newRow("small and large in turn") << QList<int>{3, 200000, 1, 65534, 2} << true;
+    }
+
+    void piecesOfAnySizeMakeTheWholeFile()
+    {
+        QFETCH(QList<int>, pieces);
+        QFETCH(bool, named);
+        ScopedWriteSettings scope(withNamedPartFiles(named));
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        QByteArray expected(700 * 1024 + 13, Qt::Uninitialized);
+        for (qsizetype i = 0; i < expected.size(); ++i) expected[i] = char((i * 31 + i / 251) & 0xFF);
+        {
+            PartFile part(path.toStdString());
+            qsizetype at = 0;
+            for (int turn = 0; at < expected.size(); ++turn) {
+                const qsizetype size = std::min<qsizetype>(pieces[turn % pieces.size()], expected.size() - at);
+                part.write(std::string_view(expected.constData() + at, size_t(size)));
+                at += size;
+            }
+            QCOMPARE(part.size(), quint64(expected.size()));
+            part.commit();
+        }
+        QCOMPARE(contentOf(path), expected);
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+    }
+
+    // Bytes held back reach the file when flushed, before any commit.
+    void aFlushPutsTheBytesSoFarInTheFile()
+    {
+        ScopedWriteSettings scope(withNamedPartFiles(true));
+        QTemporaryDir root;
+        PartFile part(root.filePath("logo.png").toStdString());
+        part.write(std::string_view("first "));
+        part.write(std::string_view("bytes"));
+        const QStringList parts = partFilesIn(root.path());
+        QCOMPARE(parts.size(), 1);
+        part.flush();
+        QCOMPARE(contentOf(root.filePath(parts[0])), QByteArray("first bytes"));
+        part.flush(); // nothing more to write
+        part.write(std::string_view(", then more"));
+        part.commit();
+        QCOMPARE(contentOf(root.filePath("logo.png")), QByteArray("first bytes, then more"));
+    }
+
+    // The file system refuses bytes that were held back (here past the
+    // process's file size limit): whether they go out at a flush or at the
+    // commit, the commit fails with the file's own error, and the earlier
+    // file stays with nothing beside it.
+    void heldBackBytesThatCannotBeWrittenFailTheCommit_data()
+    {
+        QTest::addColumn<bool>("flushed");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("at the commit") << false << false;
+        QTest::newRow("at the commit, named") << false << true;
+        QTest::newRow("at a flush") << true << false;
+        QTest::newRow("at a flush, named") << true << true;
+    }
+
+    void heldBackBytesThatCannotBeWrittenFailTheCommit()
+    {
+        QFETCH(bool, flushed);
+        QFETCH(bool, named);
+        ScopedWriteSettings scope(withNamedPartFiles(named));
+        QTemporaryDir root;
+        const QString path = root.filePath("logo.png");
+        writeFile(path, "earlier copy");
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        std::string writeFailure;
+        std::string commitFailure;
+        {
+            PartFile part(path.toStdString());
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const std::string piece(100, 'x');
+            for (int i = 0; i < 100; ++i) part.write(piece); // 10,000 bytes, all held back
+            if (flushed) {
+                part.flush();
+                writeFailure = failureText([&] { part.write(piece); });
+            }
+            commitFailure = failureText([&] { part.commit(); });
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, ignored);
+        const std::string expected = "Cannot write the file \"" + path.toStdString() + "\": File too large";
+        QCOMPARE(commitFailure, expected);
+        if (flushed) QCOMPARE(writeFailure, expected);
+        QCOMPARE(contentOf(path), QByteArray("earlier copy"));
+        QCOMPARE(entriesOf(root.path()), QStringList{"logo.png"});
+    }
+
+    // Hidden part files that no process holds locked are removed; nothing
+    // else is: not one being written here or by another live process, not a
+    // name that only looks alike, a link (nor what it leads to), a folder,
+    // or anything in a folder below.
+    void onlyAbandonedPartFilesAreRemoved()
+    {
+        ScopedWriteSettings scope(withNamedPartFiles(true));
+        QTemporaryDir root;
+        QTemporaryDir elsewhere;
+        const QString folder = root.filePath("img");
+        const QString outside = elsewhere.filePath("precious.png");
+        writeFile(outside, "precious");
+        QVERIFY(QDir().mkpath(folder));
+
+        // One left by a writer killed midway.
+        QProcess killed;
+        killed.start(QStringLiteral(PART_FILE_WRITER), {folder + "/killed.png", "named"});
+        QByteArray said;
+        QTRY_VERIFY((said += killed.readAllStandardOutput()).contains("writing"));
+        const QStringList leftByKilled = partFilesIn(folder);
+        QCOMPARE(leftByKilled.size(), 1);
+        QCOMPARE(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(partFilesIn(folder), leftByKilled);
+
+        // One a live process writes.
+        QProcess live;
+        live.start(QStringLiteral(PART_FILE_WRITER), {folder + "/live.png", "named"});
+        said.clear();
+        QTRY_VERIFY((said += live.readAllStandardOutput()).contains("writing"));
+        QStringList liveParts = partFilesIn(folder);
+        liveParts.removeOne(leftByKilled[0]);
+        QCOMPARE(liveParts.size(), 1);
+
+        // One this process writes.
+        PartFile own(QString(folder + "/own.png").toStdString());
+        own.write(std::string_view("own"));
+        QStringList ownParts = partFilesIn(folder);
+        for (const QString &name : leftByKilled + liveParts) ownParts.removeOne(name);
+        QCOMPARE(ownParts.size(), 1);
+
+        writeFile(folder + "/.pellmire-00c0ffee.part", "unlocked, plain: abandoned");
+        writeFile(folder + "/.pellmire-notours.part", "a name that only looks alike");
+        writeFile(folder + "/.pellmire-0A1B2C3D.part", "upper case: not a name of ours");
+        writeFile(folder + "/pellmire-0a1b2c3d.part", "not hidden");
+        writeFile(folder + "/keep.part", "another program's");
+        writeFile(folder + "/sub/.pellmire-0a1b2c3d.part", "in a folder below");
+        QVERIFY(QDir(folder).mkdir(".pellmire-0badf00d.part"));
+        QVERIFY(QFile::link(outside, folder + "/.pellmire-deadbeef.part"));
+
+        PartFile::removeAbandoned(*FolderHandle::open(folder.toStdString()));
+
+        QStringList expected{".pellmire-0A1B2C3D.part", ".pellmire-0badf00d.part", ".pellmire-deadbeef.part",
+                             ".pellmire-notours.part", "keep.part", "pellmire-0a1b2c3d.part", "sub"};
+        expected << liveParts << ownParts;
+        expected.sort();
+        QStringList found = entriesOf(folder);
+        found.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(contentOf(outside), QByteArray("precious"));
+        QCOMPARE(contentOf(folder + "/sub/.pellmire-0a1b2c3d.part"), QByteArray("in a folder below"));
+
+        // Neither the live writer's file nor this one's was taken.
+        QCOMPARE(QFileInfo(folder + "/" + liveParts[0]).size(), qint64(256 << 10));
+        own.write(std::string_view(" bytes"));
+        own.commit();
+        QCOMPARE(contentOf(folder + "/own.png"), QByteArray("own bytes"));
+        live.kill();
+        QVERIFY(live.waitForFinished());
     }
 
     void aFullDiskStopsTheWrite()

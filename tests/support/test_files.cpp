@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #ifdef Q_OS_LINUX
@@ -44,4 +45,11 @@ qint64 unnamedFileSizeIn(const QString &folder, qint64 process)
     Q_UNUSED(process);
 #endif
     return -1;
+}
+
+QStringList partFilesIn(const QString &folder)
+{
+    static const QRegularExpression partName(QStringLiteral(R"(^\.pellmire-[0-9a-f]{8}\.part$)"));
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        .filter(partName);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Real files for the tests that check what lands on disk.
@@ -17,3 +18,7 @@ void writeFile(const QString &path, const QByteArray &content);
 // folder without a name (on Linux, where it shows as "folder/#123 (deleted)"),
 // or -1 when there is none: a part file being written.
 qint64 unnamedFileSizeIn(const QString &folder, qint64 process = 0);
+
+// The hidden named part files in the folder (".pellmire-0a1b2c3d.part"),
+// sorted: what a writer uses where no unnamed file can be made.
+QStringList partFilesIn(const QString &folder);

@@ -182,6 +182,9 @@ void CurlMulti::act(curl_socket_t socket, int events)
     if (!m_multi) return;
     int running = 0;
     const CURLMcode code = curl().multi_socket_action(m_multi, socket, events, &running);
+    // What this pass read is on disk before the loop waits for more: part
+    // files hold back up to 64 KiB, which a slow body may take long to fill.
+    for (CurlTransfer *transfer : m_running) transfer->flushFile();
     // A socket that libcurl has already let go of is no failure.
     if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
         completeFinished();

@@ -360,6 +360,11 @@ std::unique_ptr<PartFile> CurlTransfer::takeFile()
     return std::move(m_file);
 }
 
+void CurlTransfer::flushFile()
+{
+    if (m_file) m_file->flush();
+}
+
 void CurlTransfer::settleStore()
 {
     if (m_store == Store::undecided) chooseStore();

@@ -129,6 +129,9 @@ public:
     // The body kept in memory, and the part file holding an accepted body.
     std::string takeBody() { return std::move(m_body); }
     std::unique_ptr<PartFile> takeFile();
+    // Writes out what the part file holds back (PartFile::flush), so that
+    // the body so far is on disk while the network has no more of it.
+    void flushFile();
 
     // For the multi handle's guards, looked at from its timer once the
     // connection is made (before that, libcurl's connect time-out watches).

@@ -15,7 +15,8 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
                                                std::shared_ptr<const FolderHandle> rootFolder, std::string rootFailure,
                                                std::optional<HttpAddress> page,
                                                std::shared_ptr<Cancellation> cancellation,
-                                               std::shared_ptr<BodyLogBudget> logBudget)
+                                               std::shared_ptr<BodyLogBudget> logBudget,
+                                               std::shared_ptr<PartFileSweep> sweep)
 {
     std::optional<FolderWalk> walk;
     std::string file;
@@ -64,6 +65,7 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
         std::shared_ptr<const FolderHandle> assetFolder = walk->enter(folderPart);
         DeveloperLog::log("path: " + folder);
         checkNameLength(*assetFolder);
+        if (sweep) sweep->enter(TargetPath::normalized(folderPart), *assetFolder);
         // Named rather than built inside the co_await: g++ 12 has been seen
         // to destroy such a temporary argument of a coroutine twice.
         FileTarget target{std::move(assetFolder), fileName, file};

@@ -9,6 +9,7 @@
 #include "data/network/http/cancellation.h"
 #include "data/network/http/http_address.h"
 #include "platform/folder_handle.h"
+#include "platform/part_file_sweep.h"
 #include "ui/screens/home/asset_outcome.h"
 #include "ui/screens/home/content_map.h"
 #include "utils/body_log_budget.h"
@@ -24,11 +25,14 @@
 // changed during the run can send a write elsewhere. The folders made for
 // an asset that fails are taken back while they are empty. The reference
 // is resolved against `page`, the address that answered the capture; a
-// refused asset's body is logged within `logBudget`, the capture's.
+// refused asset's body is logged within `logBudget`, the capture's. The
+// asset's folder is cleared through `sweep` of the part files that earlier
+// writers, ended midway, left there, before the asset is fetched.
 namespace AssetDownload {
 
 QCoro::Task<AssetOutcome> fetch(ContentMap::Key model, std::string root, std::shared_ptr<const FolderHandle> rootFolder,
                                 std::string rootFailure, std::optional<HttpAddress> page,
-                                std::shared_ptr<Cancellation> cancellation, std::shared_ptr<BodyLogBudget> logBudget);
+                                std::shared_ptr<Cancellation> cancellation, std::shared_ptr<BodyLogBudget> logBudget,
+                                std::shared_ptr<PartFileSweep> sweep);
 
 } // namespace AssetDownload

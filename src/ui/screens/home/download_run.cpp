@@ -33,7 +33,7 @@ bool DownloadRun::isOver() const
 QCoro::Task<AssetOutcome> DownloadRun::fetchCurrent() const
 {
     return AssetDownload::fetch(current(), m_root, m_rootFolder, m_rootFailure, m_page, m_cancellation,
-                                m_logBudget);
+                                m_logBudget, m_sweep);
 }
 
 void DownloadRun::record(AssetOutcome outcome)

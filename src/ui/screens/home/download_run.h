@@ -11,15 +11,17 @@
 #include "data/network/http/cancellation.h"
 #include "data/network/http/http_address.h"
 #include "platform/folder_handle.h"
+#include "platform/part_file_sweep.h"
 #include "ui/screens/home/asset_outcome.h"
 #include "ui/screens/home/content_map.h"
 #include "utils/body_log_budget.h"
 
 // One download run over a listing, shared by its steps: where its assets go
 // and what they are resolved against, both fixed as it starts; the asset it
-// is at; what came of the assets before; its cancellation, which stops
-// the asset in flight and ends the run; and the log budget of the capture
-// that listed its assets, which their refused bodies share.
+// is at; what came of the assets before; the folders it has cleared of
+// abandoned part files; its cancellation, which stops the asset in flight
+// and ends the run; and the log budget of the capture that listed its
+// assets, which their refused bodies share.
 class DownloadRun {
 public:
     // Opens the chosen folder `root` once: the folder renamed or replaced
@@ -52,5 +54,6 @@ private:
     std::optional<HttpAddress> m_page;
     std::shared_ptr<Cancellation> m_cancellation = Cancellation::make();
     std::shared_ptr<BodyLogBudget> m_logBudget;
+    std::shared_ptr<PartFileSweep> m_sweep = std::make_shared<PartFileSweep>();
     std::vector<AssetOutcome> m_outcomes;
 };

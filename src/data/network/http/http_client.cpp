@@ -409,7 +409,9 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     const bool headerLineTooLong = transfer.connected() && !transfer.headerBlockEnded()
                                    && (transfer.result() == CURLE_OUT_OF_MEMORY || transfer.result() == tooLarge);
     if (headerLineTooLong) {
-        return failure(HttpFailureKind::headersTooLarge, errorText, told(FailureCause::headersTooLarge));
+        return failure(HttpFailureKind::headersTooLarge,
+                       "A header line from " + server + " is longer than libcurl takes (" + errorText + ")",
+                       told(FailureCause::headersTooLarge));
     }
     // A decoder that cannot go on fails as a write libcurl could not make.
     const bool undecodable = transfer.result() == CURLE_BAD_CONTENT_ENCODING

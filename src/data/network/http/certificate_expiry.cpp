@@ -1,6 +1,8 @@
 #include "data/network/http/certificate_expiry.h"
 
 #include <array>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "data/network/http/curl_library.h"
@@ -87,6 +89,8 @@ std::string CertificateExpiry::dayOf(std::string_view date)
         }
     }
     // "2021-01-01 00:00:00 GMT"
-    if (!words.empty() && words[0].size() == 10 && words[0][4] == '-' && words[0][7] == '-') return std::string(words[0]);
+    if (!words.empty() && words[0].size() == 10 && words[0][4] == '-' && words[0][7] == '-') {
+        return std::string(words[0]);
+    }
     return std::string(date);
 }

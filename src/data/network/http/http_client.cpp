@@ -337,9 +337,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
 {
     const std::optional<std::string> proxy = EnvironmentProxy::serverFor(address);
     const std::string server = address.host() + ":" + address.port();
-    const FailureSubject subject{server, address.host(), {}};
     const auto told = [&](FailureCause cause, std::string detail = {}) {
-        return FailureTexts::told(cause, {subject.server, subject.host, std::move(detail)});
+        return FailureTexts::told(cause, {server, address.host(), std::move(detail)});
     };
     const auto failure = [&](HttpFailureKind kind, std::string message, std::string summary = {}) {
         HttpFailure made(kind, std::move(message), request, std::nullopt, curl().easy_strerror(transfer.result()));
@@ -431,7 +430,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
 
     switch (transfer.result()) {
     case CURLE_OPERATION_TIMEDOUT: // the only time-out libcurl is given
-        return failure(HttpFailureKind::connectionError, told(FailureCause::connectTimedOut, seconds(m_limits.connectTimeout)));
+        return failure(HttpFailureKind::connectionError,
+                       told(FailureCause::connectTimedOut, seconds(m_limits.connectTimeout)));
     case CURLE_COULDNT_RESOLVE_HOST:
         return failure(HttpFailureKind::connectionError, errorText, told(FailureCause::serverNotFound));
     case CURLE_COULDNT_CONNECT:

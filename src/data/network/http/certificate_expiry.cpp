@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/network/http/cancellation.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "data/network/http/curl_transfer.h"
@@ -51,8 +52,10 @@ std::optional<std::string> expiryIn(CURL *handle)
 } // namespace
 
 QCoro::Task<std::optional<std::string>> CertificateExpiry::of(CurlMulti &multi, std::string address,
-                                                              HttpLimits limits)
+                                                              HttpLimits limits,
+                                                              std::shared_ptr<Cancellation> cancellation)
 {
+    if (cancellation && cancellation->isCancelled()) co_return std::nullopt;
     std::optional<CurlTransfer> probe;
     try {
         probe.emplace(address, std::vector<std::string>{}, BodyRules{}, limits);
@@ -66,6 +69,7 @@ QCoro::Task<std::optional<std::string>> CertificateExpiry::of(CurlMulti &multi, 
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
+    const Cancellation::Hook stopping(cancellation, [&multi, &probe] { multi.stop(*probe); });
     multi.start(*probe);
     co_await probe->finished();
     if (probe->result() != CURLE_OK) co_return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "data/network/http/http_limits.h"
 
+class Cancellation;
 class CurlMulti;
 
 // When the certificate of a server expired, for the failure that says it has.
@@ -19,8 +21,10 @@ class CurlMulti;
 namespace CertificateExpiry {
 
 // The day the server's own certificate expired ("2021-01-01"), or nothing
-// when the connection cannot be made or does not tell it.
-QCoro::Task<std::optional<std::string>> of(CurlMulti &multi, std::string address, HttpLimits limits);
+// when the connection cannot be made or does not tell it, or the request's
+// cancellation (which may be null) cuts it short.
+QCoro::Task<std::optional<std::string>> of(CurlMulti &multi, std::string address, HttpLimits limits,
+                                           std::shared_ptr<Cancellation> cancellation);
 
 // The day of a certificate date as libcurl gives it: OpenSSL's
 // "Jan  1 00:00:00 2021 GMT" as "2021-01-01"; a date already in that form

@@ -218,7 +218,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             std::optional<std::string> expiryDay;
             if (transfer->result() == CURLE_PEER_FAILED_VERIFICATION
                 && CertificateVerdict::hasExpired(transfer->certificateVerdict())) {
-                expiryDay = co_await CertificateExpiry::of(m_multi, address.text(), m_limits);
+                expiryDay = co_await CertificateExpiry::of(m_multi, address.text(), m_limits, request->cancellation);
             }
             throw transferFailure(request, *transfer, address, expiryDay);
         }

@@ -336,7 +336,7 @@ private slots:
         QTest::newRow("no authorities installed") << fixtures.filePath("no-such-authorities.pem")
                                                   << "No certificate authorities are installed to check 127.0.0.1";
         QTest::newRow("another authority") << fixtures.filePath("other-authority-cert.pem")
-                                           << "The certificate of 127.0.0.1 is not trusted";
+                                           << "The certificate of 127.0.0.1 is self-signed";
     }
 
     void certificateFailuresSayWhatIsMissing()
@@ -392,8 +392,8 @@ private slots:
         const auto untrusted = failureOf<HttpFailure>(client.send(get(unknown.url("/page"))));
         QVERIFY(untrusted);
         QCOMPARE(untrusted->kind(), HttpFailureKind::badCertificate);
-        const QString notTrusted = QStringLiteral("The certificate of 127.0.0.1 is not trusted");
-        QCOMPARE(QString::fromStdString(untrusted->summary()), notTrusted);
+        const QString selfSigned = QStringLiteral("The certificate of 127.0.0.1 is self-signed");
+        QCOMPARE(QString::fromStdString(untrusted->summary()), selfSigned);
         QVERIFY(unknown.requests().isEmpty());
         QCOMPARE(text(awaitTask(client.send(get(secure.url("/page")))).data), std::string("hi"));
 
@@ -401,7 +401,7 @@ private slots:
         client.setLimits(limits);
         const auto leftOut = failureOf<HttpFailure>(client.send(get(secure.url("/page"))));
         QVERIFY(leftOut);
-        QCOMPARE(QString::fromStdString(leftOut->summary()), notTrusted);
+        QCOMPARE(QString::fromStdString(leftOut->summary()), selfSigned);
         QCOMPARE(secure.requests().size(), connections + 1);
     }
 

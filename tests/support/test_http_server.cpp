@@ -626,9 +626,20 @@ void TestHttpServer::dripOut(const std::shared_ptr<Connection> &connection, cons
             else answerQueued(connection);
             return;
         }
-        if (endless && *sent >= bytes.size()) *sent = 0;
-        socket->write(bytes.mid(*sent, piece));
-        *sent += piece;
+        if (!endless) {
+            socket->write(bytes.mid(*sent, piece));
+            *sent += piece;
+            return;
+        }
+        // Endless: a piece goes on past the end of the bytes into their start.
+        QByteArray out;
+        while (out.size() < piece) {
+            if (*sent >= bytes.size()) *sent = 0;
+            const QByteArray part = bytes.mid(*sent, piece - out.size());
+            out += part;
+            *sent += part.size();
+        }
+        socket->write(out);
     });
     timer->start(qMax(1, reply.dripEveryMs));
 }

@@ -63,7 +63,8 @@ struct TestHttpReply {
     // No Content-Length: the body is sent over and over without end, as fast
     // as the client reads it, until the client goes away.
     bool endlessBody = false;
-    // A reply that trickles out: a piece of dripBytes every dripEveryMs.
+    // A reply that trickles out: a piece of dripBytes every dripEveryMs (an
+    // endless one runs on from the end of what it repeats into its start).
     enum class Drip {
         none,
         head,           // the whole reply, its head first

@@ -10,11 +10,23 @@
 
 namespace {
 
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
 QByteArray fixture(const char *name)
 {
-    QFile file(QStringLiteral(PELLMIRE_TEST_FIXTURES "/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the fixture %s", name);
-    return file.readAll();
+    return contentsOf(QStringLiteral(PELLMIRE_TEST_FIXTURES "/") + QString::fromUtf8(name));
+}
+
+// The key in a PEM file, whichever of the two algorithms it is.
+QSslKey keyOf(const QByteArray &pem)
+{
+    const QSslKey rsa(pem, QSsl::Rsa);
+    return rsa.isNull() ? QSslKey(pem, QSsl::Ec) : rsa;
 }
 
 } // namespace
@@ -22,11 +34,23 @@ QByteArray fixture(const char *name)
 TestTlsServer::TestTlsServer(Certificate certificate)
 {
     const bool loopback = certificate == Certificate::loopback;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     const char *certificateName = loopback ? "loopback-cert.pem" : "unknown-loopback-cert.pem";
     const char *keyName = loopback ? "loopback-key.pem" : "unknown-loopback-key.pem";
-    configuration.setLocalCertificate(QSslCertificate(fixture(certificateName)));
-    configuration.setPrivateKey(QSslKey(fixture(keyName), QSsl::Rsa));
+    listen(fixture(certificateName), fixture(keyName));
+}
+
+TestTlsServer::TestTlsServer(const QString &certificateFile, const QString &keyFile)
+{
+    listen(contentsOf(certificateFile), contentsOf(keyFile));
+}
+
+void TestTlsServer::listen(const QByteArray &certificate, const QByteArray &key)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificate);
+    if (chain.isEmpty()) qFatal("no certificate to show");
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(keyOf(key));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.setSslConfiguration(configuration);
     QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {

@@ -16,6 +16,9 @@ public:
     enum class Certificate { loopback, unknown };
 
     explicit TestTlsServer(Certificate certificate = Certificate::loopback);
+    // Shows the certificate (chain) in a PEM file, with the PEM key of its
+    // own: an RSA or an EC one.
+    TestTlsServer(const QString &certificateFile, const QString &keyFile);
     TestTlsServer(const TestTlsServer &) = delete;
     TestTlsServer &operator=(const TestTlsServer &) = delete;
 
@@ -31,6 +34,7 @@ public:
     const QList<QByteArray> &requests() const { return m_requests; }
 
 private:
+    void listen(const QByteArray &certificate, const QByteArray &key);
     void answer(QTcpSocket *socket);
 
     QSslServer m_server;

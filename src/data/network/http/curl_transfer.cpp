@@ -134,6 +134,7 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
     , m_windowEnd(m_lastActivity + m_stallTimeout)
     , m_inflationFloor(limits.inflationFloor)
     , m_inflationRatio(limits.inflationRatio)
+    , m_maxHeaderBytes(limits.maxHeaderBytes)
 {
     if (!m_handle) throw std::bad_alloc();
     // Appended at the tail: slist_append walks the list it is given to its
@@ -222,6 +223,13 @@ std::string CurlTransfer::errorText() const
     std::string text = curl().easy_strerror(m_result);
     if (m_errorBuffer[0] != '\0') text += ": " + std::string(m_errorBuffer);
     return text;
+}
+
+long CurlTransfer::certificateVerdict() const
+{
+    long verdict = 0;
+    curl().easy_getinfo(m_handle, CURLINFO_SSL_VERIFYRESULT, &verdict);
+    return verdict;
 }
 
 long CurlTransfer::statusCode() const
@@ -446,6 +454,9 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
     transfer->touch();
     // Every line of every answer, interim ones included, as it came.
     transfer->m_headerBytes += size * count;
+    // libcurl bounds one line, and (from 8.3 on) the lines of an answer; the
+    // lines of all the answers together, interim ones included, are bounded here.
+    if (transfer->m_headerBytes > transfer->m_maxHeaderBytes) return transfer->stopWith(TransferStop::headersTooLarge);
     const std::string_view line(data, size * count);
     // Keep the reason phrase of the last status line ("HTTP/1.1 404 Not Found").
     if (line == "\r\n" || line == "\n") {
@@ -461,6 +472,7 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         transfer->m_headerBlockEnded = false;
         transfer->m_chunked = false;
         transfer->m_contentEncoded = false;
+        transfer->m_contentEncoding.clear();
         transfer->m_announcedLength.reset();
         transfer->m_answerStatus = 0;
         transfer->m_location.clear();
@@ -485,6 +497,13 @@ size_t CurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
         } else if (Ascii::equalsIgnoringCase(name, "content-encoding")) {
             // The announced length is then that of the encoded body, not of what is kept.
             if (!value.empty() && !Ascii::equalsIgnoringCase(value, "identity")) transfer->m_contentEncoded = true;
+            // Bounded by the header lines' bound; named when the body cannot be decoded.
+            try {
+                if (!transfer->m_contentEncoding.empty()) transfer->m_contentEncoding += ", ";
+                transfer->m_contentEncoding += value;
+            } catch (const std::bad_alloc &) {
+                return transfer->stopWith(TransferStop::outOfMemory);
+            }
         } else if (Ascii::equalsIgnoringCase(name, "location") && transfer->m_location.empty()) {
             // As libcurl takes it: the first that names somewhere.
             try {

@@ -52,6 +52,7 @@ enum class TransferStop {
     stalled,      // no byte arrived for the stall time-out
     tooSlow,      // fewer bytes than HttpLimits::minBytesPerStallTimeout came in a stall time-out
     inflated,     // the decoded body grew past HttpLimits' inflation bound
+    headersTooLarge, // the header lines passed HttpLimits::maxHeaderBytes
     cancelled,    // stopped by CurlMulti::stop
 };
 
@@ -94,6 +95,13 @@ public:
     CURLcode result() const { return m_result; }
     TransferStop stop() const { return m_stop; }
     std::string errorText() const;   // libcurl's description of the result
+    // The TLS library's verdict on the server's certificate (an X509_V_ERR_*
+    // code with OpenSSL); 0 when it was not checked or passed.
+    long certificateVerdict() const;
+    // Whether the connection to the server (or its proxy) was made.
+    bool connected() const { return m_connected; }
+    // The content encodings the last answer named, as it named them ("br, gzip").
+    const std::string &contentEncoding() const { return m_contentEncoding; }
     const std::string &stopText() const { return m_stopText; } // for fileFailed: the file's error
     long statusCode() const;
     // The status with which a proxy answered the request for a tunnel; 0 when none was asked for.
@@ -194,6 +202,7 @@ private:
     bool m_headerBlockEnded = false;
     std::string m_multiFailure; // why the multi handle failed it, when it did
     bool m_contentEncoded = false; // the last answer named a content encoding
+    std::string m_contentEncoding;
     std::chrono::milliseconds m_stallTimeout;
     std::chrono::steady_clock::time_point m_lastActivity;
     bool m_connected = false;
@@ -206,6 +215,7 @@ private:
     // The inflation bound, and the body's bytes as handed over, after decoding.
     std::size_t m_inflationFloor;
     std::size_t m_inflationRatio;
+    std::size_t m_maxHeaderBytes; // the bound on m_headerBytes
     std::uint64_t m_decodedBytes = 0;
     bool m_chunked = false; // the final answer's body comes in chunks
     // The current answer's Content-Length, as sent; read at the end of its header block.

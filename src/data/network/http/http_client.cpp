@@ -8,10 +8,14 @@
 #include <utility>
 
 #include "data/network/http/cancellation.h"
+#include "data/network/http/certificate_expiry.h"
+#include "data/network/http/certificate_verdict.h"
+#include "data/network/http/content_encodings.h"
 #include "data/network/http/credential_header.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/environment_proxy.h"
+#include "data/network/http/failure_texts.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
 #include "platform/part_file.h"
@@ -131,6 +135,10 @@ bool holdsSomething(const std::string &path)
     return std::filesystem::exists(place, error);
 }
 
+// CURLE_TOO_LARGE, from libcurl 8.6 on: an answer's header line, or its
+// header lines together, past libcurl's bound.
+constexpr CURLcode tooLarge = static_cast<CURLcode>(100);
+
 HttpFailure cancelled(const std::shared_ptr<const HttpRequest> &request)
 {
     return HttpFailure(HttpFailureKind::cancelled, "The transfer was stopped", request);
@@ -208,7 +216,14 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
         // Nor is anything of a redirect's body, which is never read to its end when long.
         const bool complete = transfer->result() == CURLE_OK || transfer->stop() == TransferStop::bodyCut
                               || transfer->stop() == TransferStop::redirectBodyLeft;
-        if (!complete) throw transferFailure(request, *transfer, address);
+        if (!complete) {
+            std::optional<std::string> expiryDay;
+            if (transfer->result() == CURLE_PEER_FAILED_VERIFICATION
+                && CertificateVerdict::hasExpired(transfer->certificateVerdict())) {
+                expiryDay = co_await CertificateExpiry::of(m_multi, address.text(), m_limits, request->cancellation);
+            }
+            throw transferFailure(request, *transfer, address, expiryDay);
+        }
         if (!transfer->headerBlockEnded()) {
             // Closed before the empty line that ends the headers: no answer to take.
             const std::string server = address.host() + ":" + address.port();
@@ -322,10 +337,14 @@ HttpResponse HttpClient::responseHead(const std::shared_ptr<const HttpRequest> &
 }
 
 HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest> &request,
-                                        const CurlTransfer &transfer, const HttpAddress &address) const
+                                        const CurlTransfer &transfer, const HttpAddress &address,
+                                        const std::optional<std::string> &expiryDay) const
 {
     const std::optional<std::string> proxy = EnvironmentProxy::serverFor(address);
     const std::string server = address.host() + ":" + address.port();
+    const auto told = [&](FailureCause cause, std::string detail = {}) {
+        return FailureTexts::told(cause, {server, address.host(), std::move(detail)});
+    };
     const auto failure = [&](HttpFailureKind kind, std::string message, std::string summary = {}) {
         HttpFailure made(kind, std::move(message), request, std::nullopt, curl().easy_strerror(transfer.result()));
         if (!summary.empty()) made.withSummary(std::move(summary));
@@ -335,6 +354,7 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     const auto withoutBody = [&](HttpFailureKind kind, std::string message) {
         return HttpFailure(kind, std::move(message), request, responseHead(request, transfer, address.text()));
     };
+    const std::string errorText = transfer.errorText();
 
     switch (transfer.stop()) {
     case TransferStop::stalled:
@@ -353,6 +373,11 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case TransferStop::outOfMemory:
         return withoutBody(HttpFailureKind::outOfMemory, "Not enough memory for the answer (" + std::to_string(transfer.bodySize())
                            + " bytes received)");
+    case TransferStop::headersTooLarge:
+        return failure(HttpFailureKind::headersTooLarge,
+                       "The answer from " + server + " has more than " + exactSize(m_limits.maxHeaderBytes)
+                           + " of header lines",
+                       told(FailureCause::headersTooLarge));
     case TransferStop::fileFailed: // raised with the file's own error before this
     case TransferStop::bodyCut:
     case TransferStop::redirectBodyLeft:
@@ -366,62 +391,91 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
         return failure(HttpFailureKind::proxyRefused,
                        (proxy ? "The proxy " + *proxy : std::string("The proxy")) + " refused the tunnel to " + server
                            + " (" + status + ")",
-                       "The proxy refused the tunnel (" + status + ")");
+                       told(FailureCause::proxyRefusedTunnel, status));
     }
     if (proxy) {
+        const FailureSubject atProxy{*proxy, address.host(), seconds(m_limits.connectTimeout)};
         switch (transfer.result()) {
         case CURLE_OPERATION_TIMEDOUT:
-            return failure(HttpFailureKind::connectionError,
-                           "Could not connect to the proxy " + *proxy + " within " + seconds(m_limits.connectTimeout));
+            return failure(HttpFailureKind::connectionError, FailureTexts::told(FailureCause::proxyTimedOut, atProxy));
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return failure(HttpFailureKind::connectionError, transfer.errorText(),
-                           "Could not find the proxy " + *proxy);
+            return failure(HttpFailureKind::connectionError, errorText,
+                           FailureTexts::told(FailureCause::proxyNotFound, atProxy));
         case CURLE_COULDNT_CONNECT:
-            return failure(HttpFailureKind::connectionError, transfer.errorText(),
-                           "Could not connect to the proxy " + *proxy);
+            return failure(HttpFailureKind::connectionError, errorText,
+                           FailureTexts::told(FailureCause::proxyNotConnected, atProxy));
         default:
             break;
         }
     }
 
+    // Within the header block, libcurl runs out of room for one line too
+    // long to hold (before 8.6, as memory it could not have).
+    const bool headerLineTooLong = transfer.connected() && !transfer.headerBlockEnded()
+                                   && (transfer.result() == CURLE_OUT_OF_MEMORY || transfer.result() == tooLarge);
+    if (headerLineTooLong) {
+        return failure(HttpFailureKind::headersTooLarge,
+                       "A header line from " + server + " is longer than libcurl takes (" + errorText + ")",
+                       told(FailureCause::headersTooLarge));
+    }
+    // A decoder that cannot go on fails as a write libcurl could not make.
+    const bool undecodable = transfer.result() == CURLE_BAD_CONTENT_ENCODING
+                             || (transfer.result() == CURLE_WRITE_ERROR && !transfer.contentEncoding().empty());
+    if (undecodable) {
+        const std::string unknown = ContentEncodings::unknownIn(transfer.contentEncoding());
+        return withoutBody(HttpFailureKind::undecodableBody, errorText)
+            .withSummary(unknown.empty() ? told(FailureCause::encodingNotDecoded, transfer.contentEncoding())
+                                         : told(FailureCause::encodingNotKnown, unknown));
+    }
+    // TLS 1.3 servers refuse a connection without a client certificate
+    // once the handshake is over, with an alert the TLS library names.
+    if (transfer.result() == CURLE_SSL_CLIENTCERT
+        || Ascii::lowered(errorText).find("alert certificate required") != std::string::npos) {
+        return failure(HttpFailureKind::badCertificate, errorText, told(FailureCause::clientCertificateAsked));
+    }
+
     switch (transfer.result()) {
     case CURLE_OPERATION_TIMEDOUT: // the only time-out libcurl is given
         return failure(HttpFailureKind::connectionError,
-                       "Could not connect to " + server + " within " + seconds(m_limits.connectTimeout));
+                       told(FailureCause::connectTimedOut, seconds(m_limits.connectTimeout)));
     case CURLE_COULDNT_RESOLVE_HOST:
-        return failure(HttpFailureKind::connectionError, transfer.errorText(),
-                       "Could not find the server " + address.host());
+        return failure(HttpFailureKind::connectionError, errorText, told(FailureCause::serverNotFound));
     case CURLE_COULDNT_CONNECT:
-        return failure(HttpFailureKind::connectionError, transfer.errorText(), "Could not connect to " + server);
+        return failure(HttpFailureKind::connectionError, errorText, told(FailureCause::couldNotConnect));
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
-        return failure(HttpFailureKind::connectionError, transfer.errorText(),
-                       "The connection to " + server + " broke off");
+        return failure(HttpFailureKind::connectionError, errorText, told(FailureCause::brokeOff));
     case CURLE_SSL_CONNECT_ERROR:
-        return failure(HttpFailureKind::connectionError, transfer.errorText(),
-                       "Could not make a secure connection to " + server);
+        return failure(HttpFailureKind::connectionError, errorText, told(FailureCause::secureConnectionFailed));
     case CURLE_SSL_CACERT_BADFILE:
-        return failure(HttpFailureKind::badCertificate, transfer.errorText(),
-                       "No certificate authorities are installed to check " + address.host());
+        return failure(HttpFailureKind::badCertificate, errorText, told(FailureCause::noAuthorities));
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: {
         if (!hasCertificateAuthorities(transfer)) {
-            return failure(HttpFailureKind::badCertificate, transfer.errorText(),
-                           "No certificate authorities are installed to check " + address.host());
+            return failure(HttpFailureKind::badCertificate, errorText, told(FailureCause::noAuthorities));
         }
-        return failure(HttpFailureKind::badCertificate, transfer.errorText(),
-                       "The certificate of " + address.host() + " is not trusted");
+        const std::optional<FailureCause> cause =
+            transfer.result() == CURLE_PEER_FAILED_VERIFICATION
+                ? CertificateVerdict::causeOf(transfer.certificateVerdict(), errorText)
+                : std::nullopt;
+        if (cause == FailureCause::certificateExpired && expiryDay) {
+            return failure(HttpFailureKind::badCertificate, errorText,
+                           told(FailureCause::certificateExpiredOn, *expiryDay));
+        }
+        return failure(HttpFailureKind::badCertificate, errorText,
+                       told(cause.value_or(FailureCause::certificateNotTrusted)));
+    }
     case CURLE_OUT_OF_MEMORY:
-        return failure(HttpFailureKind::outOfMemory, transfer.errorText(), "Not enough memory for the request");
+        return failure(HttpFailureKind::outOfMemory, errorText, told(FailureCause::outOfMemory));
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return failure(HttpFailureKind::badRequest, transfer.errorText());
+        return failure(HttpFailureKind::badRequest, errorText);
     default:
-        return failure(HttpFailureKind::connectionError, transfer.errorText());
+        return failure(HttpFailureKind::connectionError, errorText);
     }
 }
 

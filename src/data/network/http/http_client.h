@@ -57,9 +57,10 @@ private:
     static HttpResponse responseHead(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
                                      std::string realAddress);
     BodyRules rulesFor(const HttpRequest &request) const;
-    // Why the transfer failed, naming the proxy it went through, if any.
+    // Why the transfer failed, naming the proxy it went through, if any, and
+    // the day the server's certificate expired, when that is why and it is known.
     HttpFailure transferFailure(const std::shared_ptr<const HttpRequest> &request, const CurlTransfer &transfer,
-                                const HttpAddress &address) const;
+                                const HttpAddress &address, const std::optional<std::string> &expiryDay) const;
     // Whether a file or folder of certificate authorities is there to check servers against.
     bool hasCertificateAuthorities(const CurlTransfer &transfer) const;
 

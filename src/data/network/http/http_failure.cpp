@@ -12,6 +12,8 @@ std::string_view httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::badResponse: return "badResponse";
     case HttpFailureKind::proxyRefused: return "proxyRefused";
     case HttpFailureKind::bodyTooLarge: return "bodyTooLarge";
+    case HttpFailureKind::headersTooLarge: return "headersTooLarge";
+    case HttpFailureKind::undecodableBody: return "undecodableBody";
     case HttpFailureKind::outOfMemory: return "outOfMemory";
     case HttpFailureKind::fileWriteFailed: return "fileWriteFailed";
     case HttpFailureKind::cancelled: return "cancelled";

@@ -17,6 +17,8 @@ enum class HttpFailureKind {
     badResponse,     // the status was not accepted; the response is attached
     proxyRefused,    // the proxy refused the tunnel or the request
     bodyTooLarge,    // the body passed the size limit, or inflated past the inflation bound
+    headersTooLarge, // the answer's header lines passed the client's bound or libcurl's
+    undecodableBody, // the body's content encoding is not known, or did not decode
     outOfMemory,     // memory for the request or its answer could not be had
     fileWriteFailed, // the body could not be written to its file
     cancelled,       // stopped by its cancellation or the client's cancelAll

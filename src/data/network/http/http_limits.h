@@ -27,6 +27,10 @@ struct HttpLimits {
     // The most bytes kept of the body of a refused answer, to any request
     // (its body is only ever printed by the request log); the rest is not read.
     std::size_t maxRefusedBodyBytes = std::size_t{64} << 10;
+    // The most bytes of header lines taken for one transfer, those of its
+    // interim answers ("100 Continue", "103 Early Hints") included; one more
+    // fails it. Below libcurl's own bound on an answer's lines (300 KB).
+    std::size_t maxHeaderBytes = std::size_t{256} << 10;
     // When set, the file of certificate authorities servers are checked
     // against instead of the system's file (libcurl's default folder still
     // counts beside it, unless everything in it is in the file); a test

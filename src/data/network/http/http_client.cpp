@@ -229,7 +229,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
             const std::string server = address.host() + ":" + address.port();
             throw HttpFailure(HttpFailureKind::connectionError,
                               "The answer from " + server + " ended within its header block", request)
-                .withSummary("The connection to " + server + " broke off");
+                .withSummary(FailureTexts::told(FailureCause::brokeOff, {server, address.host(), {}}));
         }
         // A plain proxy answers for the server it is asked to fetch from.
         // Which proxy, if any, is looked up only for such an answer.

@@ -438,6 +438,46 @@ private slots:
         QCOMPARE(floatingLook(), QStringLiteral("none"));
     }
 
+    // The Error bar of a failed capture covers the lower half of the floating
+    // button for a while; a click there is the button's all the same.
+    void floatingButtonUnderTheErrorBarTakesTheClick_data()
+    {
+        QTest::addColumn<bool>("whileSlidingIn");
+        QTest::newRow("bar sliding in") << true;
+        QTest::newRow("bar at rest") << false;
+    }
+
+    void floatingButtonUnderTheErrorBarTakesTheClick()
+    {
+        QFETCH(bool, whileSlidingIn);
+        makeWindow(m_picker);
+        // The page is listed but cannot be saved: a folder stands where it goes.
+        QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("site/index.html"))));
+        capture("/page.html");
+        QCOMPARE(floatingLook(), QStringLiteral("icon"));
+        const QList<NotificationBar *> shown = bars(NotificationContent::Edge::bottom);
+        QCOMPARE(shown.size(), 1);
+        NotificationBar *bar = shown.first();
+
+        FloatingDownloadButton *button = m_page->floatingButton();
+        const QPoint point = button->mapTo(m_window.get(), button->rect().center() + QPoint(0, button->height() / 4));
+        QVERIFY(QTest::qWaitFor([&] { return bar->geometry().contains(point); }));
+        if (whileSlidingIn)
+            QCOMPARE(bar->phase(), NotificationBar::Phase::slidingIn);
+        else
+            QVERIFY(QTest::qWaitFor([&] { return bar->phase() == NotificationBar::Phase::shown; }));
+        QWidget *hit = m_window->childAt(point);
+        QVERIFY(hit == bar || bar->isAncestorOf(hit));
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(state().isDownloading());
+        QCOMPARE(floatingLook(), QStringLiteral("spinner"));
+        QVERIFY(completed.wait(10000));
+    }
+
     void downloadIsIgnoredWhileACaptureRuns()
     {
         makeWindow(m_picker);

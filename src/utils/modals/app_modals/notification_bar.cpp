@@ -108,8 +108,6 @@ NotificationBar::NotificationBar(const NotificationContent &content, QWidget *wi
     window->installEventFilter(this);
 }
 
-NotificationBar::~NotificationBar() = default;
-
 void NotificationBar::buildContent()
 {
     auto *row = new QHBoxLayout(this);
@@ -266,7 +264,7 @@ void NotificationBar::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (m_gesture == Gesture::relaying) {
-        relay(*event); // another button, while the widget beneath has the first
+        relay(MouseEventValues::of(*event)); // another button, while the widget beneath has the first
         return;
     }
     if (m_gesture != Gesture::none) return;
@@ -274,11 +272,11 @@ void NotificationBar::mousePressEvent(QMouseEvent *event)
     // Swipes are refused while the bar is moving on its own: the press is
     // not for the bar at all.
     if (event->button() != Qt::LeftButton || m_phase != Phase::shown || m_removeWhenReleased) {
-        passBeneath(*event);
+        passBeneath(MouseEventValues::of(*event));
         return;
     }
     m_gesture = Gesture::pending;
-    m_heldPress.reset(event->clone());
+    m_heldPress = MouseEventValues::of(*event);
     m_settle->stop();
     m_pressPosition = event->globalPosition().y();
     m_dragAtPress = m_drag;
@@ -291,14 +289,14 @@ void NotificationBar::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
     switch (m_gesture) {
-    case Gesture::relaying: relay(*event); return;
+    case Gesture::relaying: relay(MouseEventValues::of(*event)); return;
     case Gesture::swiping: follow(event); return;
     case Gesture::none:
     case Gesture::spent: return;
     case Gesture::pending: break;
     }
 
-    const QPointF moved = event->globalPosition() - m_heldPress->globalPosition();
+    const QPointF moved = event->globalPosition() - m_heldPress.global;
     // The same distance that starts a drag of the window or of a widget.
     if (moved.manhattanLength() < QApplication::startDragDistance()) {
         follow(event);
@@ -312,9 +310,11 @@ void NotificationBar::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     settleBack();
+    // Read before the press is relayed, which moves the pointer's point.
+    const MouseEventValues now = MouseEventValues::of(*event);
     QPointer<NotificationBar> alive(this);
-    passBeneath(*m_heldPress);
-    if (alive) relay(*event);
+    passBeneath(m_heldPress);
+    if (alive) relay(now);
 }
 
 void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
@@ -322,7 +322,7 @@ void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     switch (m_gesture) {
     case Gesture::none: return;
-    case Gesture::relaying: relay(*event); return;
+    case Gesture::relaying: relay(MouseEventValues::of(*event)); return;
     case Gesture::spent:
         if (event->buttons() == Qt::NoButton) m_gesture = Gesture::none;
         removeIfReleased();
@@ -342,9 +342,11 @@ void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
 
     // Let go before it went anywhere: a click, for what lies beneath.
     settleBack();
+    // Read before the press is relayed, which moves the pointer's point.
+    const MouseEventValues now = MouseEventValues::of(*event);
     QPointer<NotificationBar> alive(this);
-    passBeneath(*m_heldPress);
-    if (alive) relay(*event);
+    passBeneath(m_heldPress);
+    if (alive) relay(now);
 }
 
 void NotificationBar::follow(const QMouseEvent *event)
@@ -389,15 +391,15 @@ QWidget *NotificationBar::widgetBeneath(QPointF global) const
     return window;
 }
 
-void NotificationBar::passBeneath(const QMouseEvent &press)
+void NotificationBar::passBeneath(const MouseEventValues &press)
 {
     m_gesture = Gesture::relaying;
-    m_relay.start(widgetBeneath(press.globalPosition()), press);
+    m_relay.start(widgetBeneath(press.global), press);
 }
 
-void NotificationBar::relay(const QMouseEvent &event)
+void NotificationBar::relay(const MouseEventValues &event)
 {
-    if (event.type() == QEvent::MouseButtonRelease && event.buttons() == Qt::NoButton) m_gesture = Gesture::none;
+    if (event.type == QEvent::MouseButtonRelease && event.buttons == Qt::NoButton) m_gesture = Gesture::none;
     QPointer<NotificationBar> alive(this);
     m_relay.pass(event);
     if (alive) removeIfReleased();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QWidget>
 
 #include "utils/modals/app_modals/notification_content.h"
@@ -34,7 +32,6 @@ public:
     Q_ENUM(Phase)
 
     NotificationBar(const NotificationContent &content, QWidget *window);
-    ~NotificationBar() override;
 
     // Shows the bar above everything else in the window and starts its
     // lifecycle.
@@ -68,8 +65,8 @@ private:
     void follow(const QMouseEvent *event);
     void settleBack();
     QWidget *widgetBeneath(QPointF global) const;
-    void passBeneath(const QMouseEvent &press);
-    void relay(const QMouseEvent &event);
+    void passBeneath(const MouseEventValues &press);
+    void relay(const MouseEventValues &event);
     void removeIfReleased();
 
     // What the press in progress has become.
@@ -94,7 +91,8 @@ private:
     qreal m_drag = 0.0;
 
     Gesture m_gesture = Gesture::none;
-    std::unique_ptr<QMouseEvent> m_heldPress;
+    // The press while it may still become a swipe.
+    MouseEventValues m_heldPress;
     PressRelay m_relay;
     // Gone from sight, kept until the press in progress is let go, so that
     // the rest of its sequence still reaches the widget beneath.

@@ -23,27 +23,33 @@ void giveClickFocus(QWidget *target, QPointF global)
 
 } // namespace
 
-void PressRelay::start(QWidget *target, const QMouseEvent &press)
+MouseEventValues MouseEventValues::of(const QMouseEvent &event)
+{
+    return {event.type(),      event.globalPosition(), event.button(),         event.buttons(),
+            event.modifiers(), event.timestamp(),      event.pointingDevice()};
+}
+
+void PressRelay::start(QWidget *target, const MouseEventValues &press)
 {
     m_target = target;
     m_active = true;
-    if (target) giveClickFocus(target, press.globalPosition());
+    if (target) giveClickFocus(target, press.global);
     pass(press);
 }
 
-void PressRelay::pass(const QMouseEvent &event)
+void PressRelay::pass(const MouseEventValues &event)
 {
     if (!m_active) return;
-    const bool last = event.type() == QEvent::MouseButtonRelease && event.buttons() == Qt::NoButton;
+    const bool last = event.type == QEvent::MouseButtonRelease && event.buttons == Qt::NoButton;
     if (last) m_active = false;
     QWidget *target = m_target;
     if (last) m_target = nullptr;
     if (!target) return;
 
-    const QPointF global = event.globalPosition();
-    QMouseEvent relayed(event.type(), target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
-                        event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
-    relayed.setTimestamp(event.timestamp());
+    const QPointF global = event.global;
+    QMouseEvent relayed(event.type, target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
+                        event.button, event.buttons, event.modifiers, event.device);
+    relayed.setTimestamp(event.timestamp);
     // Through the application, which hands an ignored event on to the parents.
     QApplication::sendEvent(target, &relayed);
 }

@@ -1,9 +1,27 @@
 #pragma once
 
+#include <QEvent>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 class QMouseEvent;
+class QPointingDevice;
+
+// What a mouse event says, as values. A QMouseEvent made while another is
+// being delivered shares the pointer's point with it and moves it, so an
+// event to be relayed is read into these first.
+struct MouseEventValues {
+    QEvent::Type type = QEvent::MouseButtonPress;
+    QPointF global;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    quint64 timestamp = 0;
+    const QPointingDevice *device = nullptr;
+
+    static MouseEventValues of(const QMouseEvent &event);
+};
 
 // Carries a mouse press, and the rest of its sequence up to the release of
 // the last button, to a widget the window system did not give it to: the
@@ -15,11 +33,11 @@ class PressRelay {
 public:
     // Relays this press (or double click) to the target and starts passing
     // the rest of the sequence to it.
-    void start(QWidget *target, const QMouseEvent &press);
+    void start(QWidget *target, const MouseEventValues &press);
     // Passes on a later event of the sequence. The release of the last button
     // ends the relay. Nothing of the relay is used once the event is sent, so
     // the event may delete its owner.
-    void pass(const QMouseEvent &event);
+    void pass(const MouseEventValues &event);
 
     bool isActive() const { return m_active; }
 

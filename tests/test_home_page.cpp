@@ -16,6 +16,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "platform/given_folder_picker.h"
+#include "support/reply_gate.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
@@ -100,6 +101,8 @@ class TestHomePage : public QObject {
     TestHttpServer m_server;
     std::unique_ptr<QTemporaryDir> m_root;
     std::shared_ptr<GivenFolderPicker> m_picker;
+    // Holds the answers of the held pages until the test opens it.
+    std::shared_ptr<ReplyGate> m_gate;
     std::unique_ptr<QWidget> m_window;
     HomePage *m_page = nullptr;
 
@@ -126,7 +129,8 @@ class TestHomePage : public QObject {
         return QStringLiteral("mixed");
     }
 
-    // "empty" for the empty text, else one "file|kind|status" per row.
+    // "empty" for the empty text, "nothing" for a blank area, else one
+    // "file|kind|status" per row.
     QStringList listLook() const
     {
         const ContentList *list = m_page->contentList();
@@ -134,6 +138,10 @@ class TestHomePage : public QObject {
             const bool shown = list->emptyText()->isVisible()
                                && list->emptyText()->text() == QStringLiteral("There are no assets to download");
             return {shown ? QStringLiteral("empty") : QStringLiteral("empty text not shown")};
+        }
+        if (list->showsNothing()) {
+            const bool blank = !list->emptyText()->isVisible() && !list->view()->isVisible();
+            return {blank ? QStringLiteral("nothing") : QStringLiteral("something shown")};
         }
         QStringList rows;
         const QAbstractItemModel *model = list->view()->model();
@@ -214,6 +222,16 @@ private slots:
             reply.delayMs = 700;
             return reply;
         });
+        m_gate = std::make_shared<ReplyGate>();
+        TestHttpReply held = TestHttpServer::html(page);
+        held.gate = m_gate;
+        m_server.route("/held.html", held);
+        TestHttpReply heldBare = TestHttpServer::html("<html><body><p>No assets here.</p></body></html>");
+        heldBare.gate = m_gate;
+        m_server.route("/held-bare.html", heldBare);
+        TestHttpReply heldMissing = TestHttpServer::html("gone", 404, "Not Found");
+        heldMissing.gate = m_gate;
+        m_server.route("/held-missing.html", heldMissing);
         m_server.route("/five.html", TestHttpServer::html(pageOfImages(5)));
         m_server.route("/forty.html", TestHttpServer::html(pageOfImages(40)));
         m_server.route("/many.html", TestHttpServer::html(pageOfImages(1000)));
@@ -244,7 +262,7 @@ private slots:
         const QStringList final{"song.mp3|audio|error", "app.js|other|success", "logo.png|image|success"};
         QTest::newRow("start") << int(Moment::start) << "label" << empty << "none";
         QTest::newRow("picker open") << int(Moment::pickerOpen) << "label" << empty << "none";
-        QTest::newRow("capture running") << int(Moment::captureRunning) << "spinner" << empty << "none";
+        QTest::newRow("capture running") << int(Moment::captureRunning) << "spinner" << QStringList{"nothing"} << "none";
         QTest::newRow("capture finished") << int(Moment::captureFinished) << "label" << pending << "icon";
         QTest::newRow("capture failed") << int(Moment::captureFailed) << "label" << empty << "none";
         QTest::newRow("run running") << int(Moment::runRunning) << "label" << pending << "spinner";
@@ -274,9 +292,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return held->questions == 1; }));
             break;
         case Moment::captureRunning:
-            typeAddress("/slow.html");
+            typeAddress("/held.html");
             QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
-            waitForRequest("/slow.html");
+            waitForRequest("/held.html");
             break;
         case Moment::captureFinished: capture("/page.html"); break;
         case Moment::captureFailed:
@@ -309,7 +327,10 @@ private slots:
 
         // Let every flow end before the page goes.
         if (holdPicker) held->answer(std::nullopt);
-        if (Moment(moment) == Moment::captureRunning) QVERIFY(finished.wait(10000));
+        if (Moment(moment) == Moment::captureRunning) {
+            m_gate->open();
+            QVERIFY(finished.wait(10000));
+        }
         if (Moment(moment) == Moment::runRunning) QVERIFY(completed.wait(10000));
     }
 
@@ -386,6 +407,75 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first()->content().title, QStringLiteral("Error"));
         QCOMPARE(shown.first()->content().message, reason);
+    }
+
+    // Until the page is read, the screen cannot tell that it has no assets.
+    void emptyTextWaitsForTheCaptureToEnd_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("page without assets") << "/held-bare.html" << false;
+        QTest::newRow("page not found") << "/held-missing.html" << true;
+    }
+
+    void emptyTextWaitsForTheCaptureToEnd()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, failed);
+        makeWindow(m_picker);
+        QCOMPARE(listLook(), QStringList{"empty"});
+        QSignalSpy finished(&state(), &HomePageState::captureEnded);
+        typeAddress(path);
+        QTest::mouseClick(m_page->downloadButton(), Qt::LeftButton);
+        waitForRequest(path.toUtf8());
+        QVERIFY(state().isLoading());
+        QCOMPARE(listLook(), QStringList{"nothing"});
+
+        m_gate->open();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(qvariant_cast<CaptureResult>(finished.at(0).at(0)).failure.has_value(), failed);
+        QCOMPARE(listLook(), QStringList{"empty"});
+        QCOMPARE(floatingLook(), QStringLiteral("none"));
+    }
+
+    // The Error bar of a failed capture covers the lower half of the floating
+    // button for a while; a click there is the button's all the same.
+    void floatingButtonUnderTheErrorBarTakesTheClick_data()
+    {
+        QTest::addColumn<bool>("whileSlidingIn");
+        QTest::newRow("bar sliding in") << true;
+        QTest::newRow("bar at rest") << false;
+    }
+
+    void floatingButtonUnderTheErrorBarTakesTheClick()
+    {
+        QFETCH(bool, whileSlidingIn);
+        makeWindow(m_picker);
+        // The page is listed but cannot be saved: a folder stands where it goes.
+        QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("site/index.html"))));
+        capture("/page.html");
+        QCOMPARE(floatingLook(), QStringLiteral("icon"));
+        const QList<NotificationBar *> shown = bars(NotificationContent::Edge::bottom);
+        QCOMPARE(shown.size(), 1);
+        NotificationBar *bar = shown.first();
+
+        FloatingDownloadButton *button = m_page->floatingButton();
+        const QPoint point = button->mapTo(m_window.get(), button->rect().center() + QPoint(0, button->height() / 4));
+        QVERIFY(QTest::qWaitFor([&] { return bar->geometry().contains(point); }));
+        if (whileSlidingIn)
+            QCOMPARE(bar->phase(), NotificationBar::Phase::slidingIn);
+        else
+            QVERIFY(QTest::qWaitFor([&] { return bar->phase() == NotificationBar::Phase::shown; }));
+        QWidget *hit = m_window->childAt(point);
+        QVERIFY(hit == bar || bar->isAncestorOf(hit));
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QSignalSpy completed(&state(), &HomePageState::downloadCompleted);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(state().isDownloading());
+        QCOMPARE(floatingLook(), QStringLiteral("spinner"));
+        QVERIFY(completed.wait(10000));
     }
 
     void downloadIsIgnoredWhileACaptureRuns()

@@ -1,11 +1,13 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <QtMath>
@@ -293,13 +295,97 @@ private slots:
         QVERIFY(m_field->hasFocus());
 
         QWindow *handle = m_window->windowHandle();
-        QTest::mouseClick(handle, Qt::LeftButton, {}, m_buttonUnderBottomBar->geometry().center());
+        // Nothing under the top bar takes the focus.
         QTest::mouseClick(handle, Qt::LeftButton, {}, top->geometry().center());
-        QCOMPARE(covered.count(), 0);
         QVERIFY(m_field->hasFocus());
 
         QTest::mouseClick(handle, Qt::LeftButton, {}, m_button->geometry().center());
         QCOMPARE(pressed.count(), 1);
+
+        // A click on the bar is one on what it covers, focus and all.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, m_buttonUnderBottomBar->geometry().center());
+        QCOMPARE(covered.count(), 1);
+        QVERIFY(m_buttonUnderBottomBar->hasFocus());
+        QCOMPARE(pressed.count(), 1);
+    }
+
+    // A press on the bar that does not become a swipe is the covered
+    // widget's: let go where it started or close by, or dragged anywhere but
+    // toward the bar's edge (the button then has it from its press on, and
+    // takes a release back over it as a click).
+    void pressThatIsNoSwipeGoesBeneath_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QList<QPoint>>("path"); // moves from the press; the release is at the last
+        const int nearby = QGuiApplication::styleHints()->startDragDistance() / 2;
+        QTest::newRow("at rest: still") << Phase::shown << QList<QPoint>{};
+        QTest::newRow("at rest: trembling toward the edge") << Phase::shown << QList<QPoint>{{0, nearby}};
+        QTest::newRow("at rest: trembling sideways") << Phase::shown << QList<QPoint>{{-nearby, 0}};
+        QTest::newRow("at rest: dragged up and back") << Phase::shown << QList<QPoint>{{0, -40}, {0, 0}};
+        QTest::newRow("at rest: dragged sideways and back") << Phase::shown << QList<QPoint>{{60, 0}, {0, 2}};
+        QTest::newRow("sliding in: still") << Phase::slidingIn << QList<QPoint>{};
+        QTest::newRow("sliding in: dragged down and back") << Phase::slidingIn << QList<QPoint>{{0, 12}, {0, 0}};
+        QTest::newRow("sliding out: still") << Phase::slidingOut << QList<QPoint>{};
+    }
+
+    void pressThatIsNoSwipeGoesBeneath()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(QList<QPoint>, path);
+        QSignalSpy covered(m_buttonUnderBottomBar, &QPushButton::clicked);
+        show(Edge::bottom, m_field);
+        QPointer<NotificationBar> bar = newestBar();
+        const QPoint press = m_buttonUnderBottomBar->geometry().center();
+        QVERIFY(QTest::qWaitFor([&] { return bar->geometry().contains(press) && bar->phase() >= phase; },
+                                settleTimeout));
+        QCOMPARE(bar->phase(), phase);
+        QWidget *hit = m_window->childAt(press);
+        QVERIFY(hit == bar || bar->isAncestorOf(hit));
+
+        QWindow *handle = m_window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, press);
+        QPoint release = press;
+        for (const QPoint &step : path) {
+            release = press + step;
+            QTest::mouseMove(handle, release);
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, release);
+        QCOMPARE(covered.count(), 1);
+        QVERIFY(!m_buttonUnderBottomBar->isDown());
+
+        // The bar goes on as before.
+        QVERIFY(bar);
+        if (phase == Phase::shown) {
+            QCOMPARE(bar->phase(), Phase::shown);
+            QTRY_COMPARE(bar->geometry(), restingGeometry(bar));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, settleTimeout));
+        QCOMPARE(covered.count(), 1);
+    }
+
+    // A swipe is the bar's alone, even from over a button.
+    void swipeLeavesWhatLiesBeneathAlone()
+    {
+        QSignalSpy covered(m_buttonUnderBottomBar, &QPushButton::clicked);
+        QPointer<NotificationBar> bar = showAndWaitUntilShown(Edge::bottom);
+        QVERIFY(bar);
+        const QPoint press = m_buttonUnderBottomBar->geometry().center();
+        QVERIFY(bar->geometry().contains(press));
+
+        QWindow *handle = m_window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, press);
+        QPoint end = press;
+        for (int y = press.y() + 4; y < windowHeight; y += 4) {
+            end.setY(y);
+            QTest::mouseMove(handle, end);
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        QVERIFY(bar);
+        QCOMPARE(bar->phase(), Phase::slidingOut);
+        QVERIFY(!m_buttonUnderBottomBar->isDown());
+        QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, settleTimeout));
+        QCOMPARE(covered.count(), 0);
+        QVERIFY(m_field->hasFocus());
     }
 
     void repeatedBarsStackAndLeave()

@@ -6,8 +6,11 @@
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QWindow>
 
+#include "utils/modals/app_modals/notification_bar.h"
+#include "utils/modals/app_modals/toaster.h"
 #include "widgets/winform/app_bar.h"
 #include "widgets/winform/caption_button.h"
 #include "widgets/winform/drag_area.h"
@@ -56,10 +59,18 @@ private slots:
     void dragMovesWindowOnlyFromTheDragArea_data();
     void dragMovesWindowOnlyFromTheDragArea();
     void doubleClickMaximizesAndRestores();
+    void buttonUnderTheCompletionBarTakesTheClick_data();
+    void buttonUnderTheCompletionBarTakesTheClick();
+    void dragAreaUnderTheCompletionBarMovesTheWindow_data();
+    void dragAreaUnderTheCompletionBarMovesTheWindow();
+    void swipeOnTheCompletionBarLeavesTheButtonsAlone();
 
 private:
     CaptionButton *button(Button which) const;
     QPoint inWindow(QWidget *widget, QPoint local) const { return widget->mapTo(m_form.get(), local); }
+    // Shows the completion bar over the title bar and waits until it covers
+    // the point, in the given phase.
+    NotificationBar *completionBarOver(QPoint point, NotificationBar::Phase phase);
 
     std::unique_ptr<MainWinForm> m_form;
 };
@@ -296,6 +307,93 @@ void TestWindowFrame::doubleClickMaximizesAndRestores()
     QTest::mouseDClick(window, Qt::LeftButton, {}, point,
                        QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     QTRY_VERIFY(!m_form->isMaximized());
+}
+
+NotificationBar *TestWindowFrame::completionBarOver(QPoint point, NotificationBar::Phase phase)
+{
+    Toaster::showSuccessModal(m_form->appBar());
+    auto *bar = m_form->findChild<NotificationBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) return nullptr;
+    if (!QTest::qWaitFor([&] { return bar->geometry().contains(point) && bar->phase() >= phase; }, 10000)) return nullptr;
+    if (bar->phase() != phase) return nullptr;
+    QWidget *hit = m_form->childAt(point);
+    return hit == bar || bar->isAncestorOf(hit) ? bar : nullptr;
+}
+
+void TestWindowFrame::buttonUnderTheCompletionBarTakesTheClick_data()
+{
+    QTest::addColumn<Button>("which");
+    QTest::addColumn<NotificationBar::Phase>("phase");
+    QTest::newRow("close, bar at rest") << Button::Close << NotificationBar::Phase::shown;
+    QTest::newRow("close, bar sliding in") << Button::Close << NotificationBar::Phase::slidingIn;
+    QTest::newRow("minimize, bar at rest") << Button::Minimize << NotificationBar::Phase::shown;
+}
+
+void TestWindowFrame::buttonUnderTheCompletionBarTakesTheClick()
+{
+    QFETCH(Button, which);
+    QFETCH(NotificationBar::Phase, phase);
+    CaptionButton *target = button(which);
+    const QPoint onButton = inWindow(target, target->rect().center());
+    QVERIFY(completionBarOver(onButton, phase));
+
+    QSignalSpy clicked(target, &CaptionButton::clicked);
+    QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, onButton);
+    QTRY_COMPARE(clicked.count(), 1);
+    if (which == Button::Close)
+        QTRY_VERIFY(!m_form->isVisible());
+    else
+        QTRY_VERIFY(m_form->isMinimized());
+}
+
+void TestWindowFrame::dragAreaUnderTheCompletionBarMovesTheWindow_data()
+{
+    QTest::addColumn<NotificationBar::Phase>("phase");
+    QTest::newRow("bar at rest") << NotificationBar::Phase::shown;
+    QTest::newRow("bar sliding in") << NotificationBar::Phase::slidingIn;
+}
+
+// Down and to the side, which is no swipe of the bar.
+void TestWindowFrame::dragAreaUnderTheCompletionBarMovesTheWindow()
+{
+    QFETCH(NotificationBar::Phase, phase);
+    DragArea *area = m_form->appBar()->dragArea();
+    const QPoint press = inWindow(area, area->rect().center());
+    QVERIFY(completionBarOver(press, phase));
+
+    QWindow *window = m_form->windowHandle();
+    const QPoint start = m_form->pos();
+    QTest::mousePress(window, Qt::LeftButton, {}, press);
+    const QPoint target = window->mapToGlobal(press + QPoint(40, 30));
+    QTest::mouseMove(window, press + QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(target));
+    QCOMPARE(m_form->pos(), start + QPoint(40, 30));
+}
+
+void TestWindowFrame::swipeOnTheCompletionBarLeavesTheButtonsAlone()
+{
+    CaptionButton *close = button(Button::Close);
+    const QPoint onButton = inWindow(close, close->rect().center());
+    QPointer<NotificationBar> bar = completionBarOver(onButton, NotificationBar::Phase::shown);
+    QVERIFY(bar);
+
+    QSignalSpy clicked(close, &CaptionButton::clicked);
+    QWindow *window = m_form->windowHandle();
+    const QPoint start = m_form->pos();
+    QTest::mousePress(window, Qt::LeftButton, {}, onButton);
+    QPoint end = onButton;
+    while (end.y() > 0) {
+        end.setY(qMax(0, end.y() - 4));
+        QTest::mouseMove(window, end);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+    QVERIFY(bar);
+    QCOMPARE(bar->phase(), NotificationBar::Phase::slidingOut);
+    QVERIFY(!close->isPressed());
+    QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, 10000));
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_form->pos(), start);
 }
 
 QTEST_MAIN(TestWindowFrame)

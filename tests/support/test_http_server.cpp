@@ -1,5 +1,7 @@
 #include "support/test_http_server.h"
 
+#include "support/reply_gate.h"
+
 #include <cctype>
 
 #include <QPointer>
@@ -494,9 +496,13 @@ void TestHttpServer::answerQueued(const std::shared_ptr<Connection> &connection)
     while (!connection->waiting && !connection->closing && !connection->queue.isEmpty()) {
         const Pending pending = connection->queue.takeFirst();
         const TestHttpReply reply = pending.refused ? pending.refusal : replyFor(pending.request);
-        if (reply.delayMs > 0) {
+        const bool held = reply.gate && !reply.gate->isOpen();
+        if (held || reply.delayMs > 0) {
             connection->waiting = true;
-            QTimer::singleShot(reply.delayMs, this, [this, connection, pending, reply] {
+            // Without the gate, which the waiting answer must not keep alive.
+            TestHttpReply released = reply;
+            released.gate.reset();
+            const auto resume = [this, connection, pending, reply = std::move(released)] {
                 connection->waiting = false;
                 // The client may have gone away meanwhile.
                 if (connection->closing || !connection->socket
@@ -504,7 +510,11 @@ void TestHttpServer::answerQueued(const std::shared_ptr<Connection> &connection)
                     return;
                 send(connection, pending, reply);
                 answerQueued(connection);
-            });
+            };
+            if (held)
+                connect(reply.gate.get(), &ReplyGate::opened, this, resume, Qt::SingleShotConnection);
+            else
+                QTimer::singleShot(reply.delayMs, this, resume);
             return;
         }
         send(connection, pending, reply);

@@ -15,6 +15,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class ReplyGate;
 
 // One request as the server received it.
 struct TestHttpRequest {
@@ -55,6 +56,9 @@ struct TestHttpReply {
     // Wait this long (without blocking the event loop) before answering.
     // Later requests on the same connection wait behind it.
     int delayMs = 0;
+    // If set and closed: wait, as for a delay, until the test opens it (the
+    // delay is then not added).
+    std::shared_ptr<ReplyGate> gate;
     // Read the request and never answer; the connection stays open.
     bool neverAnswer = false;
     // >= 0: advertise the full body's Content-Length, send only this many body

@@ -12,6 +12,7 @@
 ContentList::ContentList(QWidget *parent)
     : QStackedWidget(parent)
     , m_emptyText(new QLabel(tr("There are no assets to download"), this))
+    , m_blank(new QWidget(this))
     , m_view(new AssetListView(this))
     , m_model(new ContentListModel(this))
     , m_delegate(new AssetRowDelegate(m_view))
@@ -47,11 +48,12 @@ ContentList::ContentList(QWidget *parent)
     m_view->setPalette(colours);
 
     addWidget(m_emptyText);
+    addWidget(m_blank);
     addWidget(m_view);
     setCurrentWidget(m_emptyText);
 }
 
-void ContentList::showEntries(std::vector<ContentMap::Entry> entries)
+void ContentList::showEntries(std::vector<ContentMap::Entry> entries, bool captureLoading)
 {
     const bool empty = entries.empty();
     // The summary is named before the list shows, so that it is read as the
@@ -65,7 +67,10 @@ void ContentList::showEntries(std::vector<ContentMap::Entry> entries)
         for (const ContentMap::Entry &entry : m_model->entries()) before.push_back(entry.status);
     }
     if (m_model->setEntries(std::move(entries))) m_view->scrollToTop();
-    setCurrentWidget(empty ? static_cast<QWidget *>(m_emptyText) : m_view);
+    if (!empty)
+        setCurrentWidget(m_view);
+    else
+        setCurrentWidget(captureLoading ? m_blank : static_cast<QWidget *>(m_emptyText));
     if (!before.empty()) announceChangedRows(before);
 }
 
@@ -114,4 +119,9 @@ void ContentList::announceChangedRows(const std::vector<ContentStatus> &before)
 bool ContentList::showsEmptyText() const
 {
     return currentWidget() == m_emptyText;
+}
+
+bool ContentList::showsNothing() const
+{
+    return currentWidget() == m_blank;
 }

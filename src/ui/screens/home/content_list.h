@@ -20,8 +20,10 @@ public:
     explicit ContentList(QWidget *parent = nullptr);
 
     // Shows these entries until the next call. A new listing (other
-    // entries, not just other statuses) is shown from its first row.
-    void showEntries(std::vector<ContentMap::Entry> entries);
+    // entries, not just other statuses) is shown from its first row. No
+    // entries while a capture is loading show a blank area: the page is not
+    // read yet, so it cannot be said to have no assets.
+    void showEntries(std::vector<ContentMap::Entry> entries, bool captureLoading);
 
     // What assistive technology reads as the list's name for these entries:
     // "Assets, 12 found" while all are pending, "12 assets: 10 success,
@@ -29,6 +31,7 @@ public:
     static QString spokenSummary(const std::vector<ContentMap::Entry> &entries);
 
     bool showsEmptyText() const;
+    bool showsNothing() const;
     QLabel *emptyText() const { return m_emptyText; }
     AssetListView *view() const { return m_view; }
     ContentListModel *model() const { return m_model; }
@@ -39,6 +42,7 @@ private:
     void announceChangedRows(const std::vector<ContentStatus> &before);
 
     QLabel *m_emptyText;
+    QWidget *m_blank;
     AssetListView *m_view;
     ContentListModel *m_model;
     AssetRowDelegate *m_delegate;

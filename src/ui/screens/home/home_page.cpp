@@ -111,7 +111,7 @@ void HomePage::rebuild()
     const ContentMap &map = m_state->contentMap.value();
     std::vector<ContentMap::Entry> snapshot(map.begin(), map.end());
     const bool empty = snapshot.empty();
-    m_contentList->showEntries(std::move(snapshot));
+    m_contentList->showEntries(std::move(snapshot), m_state->isLoading());
 
     m_floatingButton->setBusy(m_state->isDownloading());
     m_floatingButton->setVisible(!empty);

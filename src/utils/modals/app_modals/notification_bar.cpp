@@ -1,11 +1,13 @@
 #include "utils/modals/app_modals/notification_bar.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -188,7 +190,7 @@ void NotificationBar::slideOut(int duration, const QEasingCurve &curve)
     m_settle->stop();
     if (height > 0) m_reveal = qMax<qreal>(0.0, m_reveal - m_drag / height);
     m_drag = 0.0;
-    m_swiping = false;
+    if (m_gesture == Gesture::swiping) m_gesture = Gesture::spent;
 
     setPhase(Phase::slidingOut);
     m_slide->stop();
@@ -204,8 +206,21 @@ void NotificationBar::remove()
     m_displayTimer->stop();
     m_slide->stop();
     m_settle->stop();
+    if (m_gesture != Gesture::none) {
+        // Hidden or deleted, the bar would lose the rest of the press it took.
+        m_removeWhenReleased = true;
+        m_reveal = 0.0;
+        m_drag = 0.0;
+        placeInWindow();
+        return;
+    }
     hide();
     deleteLater();
+}
+
+void NotificationBar::removeIfReleased()
+{
+    if (m_removeWhenReleased && m_gesture == Gesture::none) remove();
 }
 
 // Something later in the window's stacking order that overlaps the bar: a
@@ -248,10 +263,20 @@ qreal NotificationBar::towardEdge(const QMouseEvent *event) const
 void NotificationBar::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    // Swipes are refused while the bar is moving on its own.
-    m_swiping = event->button() == Qt::LeftButton && m_phase == Phase::shown;
-    if (!m_swiping) return;
+    if (m_gesture == Gesture::relaying) {
+        relay(MouseEventValues::of(*event)); // another button, while the widget beneath has the first
+        return;
+    }
+    if (m_gesture != Gesture::none) return;
 
+    // Swipes are refused while the bar is moving on its own: the press is
+    // not for the bar at all.
+    if (event->button() != Qt::LeftButton || m_phase != Phase::shown || m_removeWhenReleased) {
+        passBeneath(MouseEventValues::of(*event));
+        return;
+    }
+    m_gesture = Gesture::pending;
+    m_heldPress = MouseEventValues::of(*event);
     m_settle->stop();
     m_pressPosition = event->globalPosition().y();
     m_dragAtPress = m_drag;
@@ -263,7 +288,70 @@ void NotificationBar::mousePressEvent(QMouseEvent *event)
 void NotificationBar::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
-    if (!m_swiping || m_phase != Phase::shown) return;
+    switch (m_gesture) {
+    case Gesture::relaying: relay(MouseEventValues::of(*event)); return;
+    case Gesture::swiping: follow(event); return;
+    case Gesture::none:
+    case Gesture::spent: return;
+    case Gesture::pending: break;
+    }
+
+    const QPointF moved = event->globalPosition() - m_heldPress.global;
+    // The same distance that starts a drag of the window or of a widget.
+    if (moved.manhattanLength() < QApplication::startDragDistance()) {
+        follow(event);
+        return;
+    }
+    // A swipe goes mostly toward the edge; any other move is a drag of what
+    // lies beneath, which has it from its press on.
+    if (m_phase == Phase::shown && towardEdge(event) >= qAbs(moved.x())) {
+        m_gesture = Gesture::swiping;
+        follow(event);
+        return;
+    }
+    settleBack();
+    // Read before the press is relayed, which moves the pointer's point.
+    const MouseEventValues now = MouseEventValues::of(*event);
+    QPointer<NotificationBar> alive(this);
+    passBeneath(m_heldPress);
+    if (alive) relay(now);
+}
+
+void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    switch (m_gesture) {
+    case Gesture::none: return;
+    case Gesture::relaying: relay(MouseEventValues::of(*event)); return;
+    case Gesture::spent:
+        if (event->buttons() == Qt::NoButton) m_gesture = Gesture::none;
+        removeIfReleased();
+        return;
+    case Gesture::swiping:
+        if (event->button() != Qt::LeftButton) return;
+        m_gesture = Gesture::none;
+        if (m_phase == Phase::shown) {
+            const bool stillMoving = event->timestamp() - m_lastMoveTime <= velocityWindow;
+            finishSwipe(stillMoving ? m_velocity : 0.0);
+        }
+        removeIfReleased();
+        return;
+    case Gesture::pending: break;
+    }
+    if (event->button() != Qt::LeftButton) return;
+
+    // Let go before it went anywhere: a click, for what lies beneath.
+    settleBack();
+    // Read before the press is relayed, which moves the pointer's point.
+    const MouseEventValues now = MouseEventValues::of(*event);
+    QPointer<NotificationBar> alive(this);
+    passBeneath(m_heldPress);
+    if (alive) relay(now);
+}
+
+void NotificationBar::follow(const QMouseEvent *event)
+{
+    if (m_phase != Phase::shown) return;
 
     // Dragging away from the edge does nothing.
     const qreal drag = qMax<qreal>(0.0, m_dragAtPress + towardEdge(event));
@@ -276,15 +364,45 @@ void NotificationBar::mouseMoveEvent(QMouseEvent *event)
     placeInWindow();
 }
 
-void NotificationBar::mouseReleaseEvent(QMouseEvent *event)
+void NotificationBar::settleBack()
 {
-    event->accept();
-    if (!m_swiping || event->button() != Qt::LeftButton) return;
-    m_swiping = false;
-    if (m_phase != Phase::shown) return;
+    if (m_drag <= 0.0) return;
+    m_settle->setStartValue(m_drag);
+    m_settle->setEndValue(0.0);
+    m_settle->start();
+}
 
-    const bool stillMoving = event->timestamp() - m_lastMoveTime <= velocityWindow;
-    finishSwipe(stillMoving ? m_velocity : 0.0);
+// The deepest widget under the point as the window would find it without
+// any notification bar, its own or another.
+QWidget *NotificationBar::widgetBeneath(QPointF global) const
+{
+    QWidget *window = parentWidget();
+    if (!window) return nullptr;
+    const QPoint point = window->mapFromGlobal(global).toPoint();
+    const QObjectList &children = window->children();
+    for (qsizetype i = children.size(); i-- > 0;) {
+        auto *child = qobject_cast<QWidget *>(children.at(i));
+        if (!child || child->isWindow() || child->isHidden() || qobject_cast<NotificationBar *>(child)
+            || child->testAttribute(Qt::WA_TransparentForMouseEvents) || !child->geometry().contains(point))
+            continue;
+        QWidget *deepest = child->childAt(child->mapFromParent(point));
+        return deepest ? deepest : child;
+    }
+    return window;
+}
+
+void NotificationBar::passBeneath(const MouseEventValues &press)
+{
+    m_gesture = Gesture::relaying;
+    m_relay.start(widgetBeneath(press.global), press);
+}
+
+void NotificationBar::relay(const MouseEventValues &event)
+{
+    if (event.type == QEvent::MouseButtonRelease && event.buttons == Qt::NoButton) m_gesture = Gesture::none;
+    QPointer<NotificationBar> alive(this);
+    m_relay.pass(event);
+    if (alive) removeIfReleased();
 }
 
 void NotificationBar::finishSwipe(qreal velocity)
@@ -296,9 +414,5 @@ void NotificationBar::finishSwipe(qreal velocity)
         slideOut(swipeExitDuration, QEasingCurve::OutCubic);
         return;
     }
-    if (m_drag > 0.0) {
-        m_settle->setStartValue(m_drag);
-        m_settle->setEndValue(0.0);
-        m_settle->start();
-    }
+    settleBack();
 }

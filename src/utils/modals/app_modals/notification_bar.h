@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "utils/modals/app_modals/notification_content.h"
+#include "utils/modals/app_modals/press_relay.h"
 
 class QTimer;
 class QVariantAnimation;
@@ -12,7 +13,9 @@ class PulsingIcon;
 // bottom edge. It slides in, stays for a while, slides out and deletes
 // itself; a swipe toward its edge dismisses it early. It is a plain child of
 // the window, so the rest of the window keeps its input, and it never takes
-// keyboard focus.
+// keyboard focus. It blocks nothing beneath it either: a press that does not
+// become a swipe goes to the widget under the pointer, as if the bar were not
+// there.
 class NotificationBar : public QWidget {
     Q_OBJECT
 
@@ -59,6 +62,21 @@ private:
     bool isCovered() const;
     qreal towardEdge(const QMouseEvent *event) const;
     void finishSwipe(qreal velocity);
+    void follow(const QMouseEvent *event);
+    void settleBack();
+    QWidget *widgetBeneath(QPointF global) const;
+    void passBeneath(const MouseEventValues &press);
+    void relay(const MouseEventValues &event);
+    void removeIfReleased();
+
+    // What the press in progress has become.
+    enum class Gesture {
+        none,
+        pending,  // held until it moves far enough, or is let go as a click
+        swiping,
+        relaying, // the widget beneath has it
+        spent,    // the swipe was cut short by the bar leaving; the rest is dropped
+    };
 
     NotificationContent m_content;
     Phase m_phase = Phase::slidingIn;
@@ -72,7 +90,14 @@ private:
     // How far a drag has pushed the bar toward its edge, in pixels.
     qreal m_drag = 0.0;
 
-    bool m_swiping = false;
+    Gesture m_gesture = Gesture::none;
+    // The press while it may still become a swipe.
+    MouseEventValues m_heldPress;
+    PressRelay m_relay;
+    // Gone from sight, kept until the press in progress is let go, so that
+    // the rest of its sequence still reaches the widget beneath.
+    bool m_removeWhenReleased = false;
+
     qreal m_pressPosition = 0.0; // global, along the swipe axis
     qreal m_dragAtPress = 0.0;
     qreal m_lastDrag = 0.0;

@@ -3,14 +3,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/network/http/http_client.h"
+#include "platform/developer_log.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/scoped_write_settings.h"
@@ -500,6 +503,32 @@ private slots:
         QVERIFY(bodyText <= (64 << 10) + (bytes ? 2 * sizeof("\xE2\x95\x91    [") : 0));
         QCOMPARE(lastLine.empty(), size_t(body.size()) == bodyBytesShown);
         if (body.size() <= 300) QCOMPARE(bodyBytesShown, size_t(body.size())); // a small body is whole
+    }
+
+    // A body of control bytes takes four times its size on standard error,
+    // where each is escaped: the 64 KiB are those of the lines as shown there.
+    void controlBytesCountAsTheyAreShown()
+    {
+        m_server.route("/refused", TestHttpServer::withType("text/plain", QByteArray(66'000, '\x01'), 404, "Not Found"));
+        HttpClient client;
+        HttpRequest request;
+        request.address = m_server.url("/refused").toStdString();
+        RecordingLog log;
+        QVERIFY(failureOf<HttpFailure>(loggedClient(client)->send(request)));
+
+        const Lines messages = log.messages();
+        const auto kind = std::find(messages.begin(), messages.end(), "\xE2\x95\x94 badResponse");
+        QVERIFY(kind != messages.end());
+        std::size_t shown = 0;
+        std::size_t bodyBytes = 0;
+        auto line = kind + 1;
+        for (; line != messages.end() && line->rfind("\xE2\x95\x91 \xE2\x80\xA6", 0) != 0; ++line) {
+            shown += DeveloperLog::presentedLength(*line) + 1;
+            bodyBytes += line->size() - std::string_view("\xE2\x95\x91 ").size();
+        }
+        QVERIFY2(shown <= (64 << 10) && shown > (60 << 10), std::to_string(shown).c_str());
+        QVERIFY(line != messages.end());
+        QCOMPARE(*line, "\xE2\x95\x91 \xE2\x80\xA6 " + std::to_string(66'000 - bodyBytes) + " more bytes not shown");
     }
 
     // A list or map body past 64 KiB of lines ends with how many lines are not shown.

@@ -25,12 +25,15 @@ DeveloperLog::Sink &currentSink()
     return sink;
 }
 
-void appendEscape(std::string &out, unsigned value)
+// The escape of a byte: "\x1b".
+std::string_view escapeOf(unsigned value, char (&escape)[4])
 {
     static constexpr char digits[] = "0123456789abcdef";
-    out += "\\x";
-    out += digits[(value >> 4) & 0xF];
-    out += digits[value & 0xF];
+    escape[0] = '\\';
+    escape[1] = 'x';
+    escape[2] = digits[(value >> 4) & 0xF];
+    escape[3] = digits[value & 0xF];
+    return {escape, 4};
 }
 
 // Length of the character at text[i] when it may be written as it is: printable
@@ -43,8 +46,12 @@ size_t passingLength(std::string_view text, size_t i)
     return Utf8::sequenceLength(text, i);
 }
 
-void appendVisible(std::string &out, std::string_view text)
+// Hands `emit` the text in visible pieces: runs that pass as they are, and
+// the escape of each character that does not.
+template <typename Emit>
+void forEachVisiblePiece(std::string_view text, Emit emit)
 {
+    char escape[4];
     for (size_t i = 0; i < text.size();) {
         size_t run = i;
         while (run < text.size()) {
@@ -52,19 +59,24 @@ void appendVisible(std::string &out, std::string_view text)
             if (length == 0) break;
             run += length;
         }
-        out.append(text.substr(i, run - i));
+        if (run > i) emit(text.substr(i, run - i));
         i = run;
         if (i >= text.size()) break;
 
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == 0xC2 && Utf8::sequenceLength(text, i) == 2) {
-            appendEscape(out, static_cast<unsigned char>(text[i + 1])); // C1 control
+            emit(escapeOf(static_cast<unsigned char>(text[i + 1]), escape)); // C1 control
             i += 2;
         } else {
-            appendEscape(out, c); // C0 control, DEL or a stray byte
+            emit(escapeOf(c, escape)); // C0 control, DEL or a stray byte
             ++i;
         }
     }
+}
+
+void appendVisible(std::string &out, std::string_view text)
+{
+    forEachVisiblePiece(text, [&out](std::string_view piece) { out.append(piece); });
 }
 
 // Lines that a batch holds back. A fixed buffer, never moved, whose filled
@@ -169,6 +181,13 @@ std::string DeveloperLog::escapeNul(std::string_view text)
         else out += c;
     }
     return out;
+}
+
+std::size_t DeveloperLog::presentedLength(std::string_view message)
+{
+    size_t length = 0;
+    forEachVisiblePiece(message, [&length](std::string_view piece) { length += piece.size(); });
+    return length;
 }
 
 DeveloperLog::Sink DeveloperLog::setSink(Sink sink)

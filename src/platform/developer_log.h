@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ public:
     // alone otherwise. Control characters other than line feed and tab are
     // written as visible escapes so that page text cannot drive a terminal.
     static std::string present(std::string_view message, std::string_view name);
+    // The length of an unnamed message as presented, without its line end.
+    static std::size_t presentedLength(std::string_view message);
     // The default sink. The first call also has whatever lines a batch holds
     // written out when the process ends abnormally: on std::terminate, and on
     // SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, before the action that was

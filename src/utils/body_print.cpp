@@ -1,5 +1,7 @@
 #include "utils/body_print.h"
 
+#include "platform/developer_log.h"
+
 BodyPrint::BodyPrint(std::size_t limit)
     : m_limit(limit)
 {
@@ -7,7 +9,8 @@ BodyPrint::BodyPrint(std::size_t limit)
 
 bool BodyPrint::admit(std::string_view line)
 {
-    const std::size_t size = line.size() + 1;
+    // As standard error shows it: a control byte there takes four.
+    const std::size_t size = DeveloperLog::presentedLength(line) + 1;
     if (!m_cut && size <= m_limit - m_printed) {
         m_printed += size;
         return true;

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The printed form of one body held to a number of bytes of log text, each
-// line counted with its line end. Lines are written while they fit; from the
+// line counted as the developer log presents it (control bytes escaped) and
+// with its line end. Lines are written while they fit; from the
 // first that does not, none is, and what is left out is counted instead.
 class BodyPrint {
 public:

@@ -182,6 +182,7 @@ private slots:
         const auto sixHops = failureOf<HttpFailure>(client.send(get(m_server.url("/hop0"))));
         QVERIFY(sixHops);
         QCOMPARE(sixHops->kind(), HttpFailureKind::redirectLimit);
+        QCOMPARE(sixHops->summary(), std::string("The page redirected more than 5 times"));
         QVERIFY(m_server.requestsFor("/end").size() == 1);
     }
 

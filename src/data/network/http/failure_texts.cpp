@@ -32,6 +32,8 @@ constexpr std::array texts{
     std::pair{FailureCause::proxyNotConnected, "Could not connect to the proxy {server}"},
     std::pair{FailureCause::proxyTimedOut, "Could not connect to the proxy {server} within {detail}"},
     std::pair{FailureCause::proxyRefusedTunnel, "The proxy refused the tunnel ({detail})"},
+    std::pair{FailureCause::proxyRefusedRequest, "The proxy refused the request ({detail})"},
+    std::pair{FailureCause::redirectedTooOften, "The page redirected more than {detail} times"},
 };
 
 std::string_view textOf(FailureCause cause)

@@ -29,6 +29,8 @@ enum class FailureCause {
     proxyNotConnected,
     proxyTimedOut,
     proxyRefusedTunnel,
+    proxyRefusedRequest,
+    redirectedTooOften,
 };
 
 // What a text names: the server as host and port ("127.0.0.1:8080"), or the

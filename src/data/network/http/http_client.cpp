@@ -242,7 +242,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
                               "The proxy " + *proxy + " refused the request for "
                                   + HttpAddress::redacted(address.text()) + " (" + status + ")",
                               request, responseHead(request, *transfer, address.text()))
-                .withSummary("The proxy refused the request (" + status + ")");
+                .withSummary(FailureTexts::told(FailureCause::proxyRefusedRequest, {*proxy, address.host(), status}));
         }
         try {
             transfer->settleStore();
@@ -260,7 +260,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(std::shared_ptr<const HttpRequest
                               "Stopped after " + std::to_string(request->maxRedirects) + " redirects at "
                                   + HttpAddress::redacted(address.text()),
                               request)
-                .withSummary("The page redirected more than " + std::to_string(request->maxRedirects) + " times");
+                .withSummary(FailureTexts::told(FailureCause::redirectedTooOften,
+                                                {address.host() + ":" + address.port(), address.host(),
+                                                 std::to_string(request->maxRedirects)}));
         }
         HttpAddress next = address;
         try {

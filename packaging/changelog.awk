@@ -11,7 +11,8 @@
 #
 # -v newest_date=YYYY-MM-DD and -v newest_time=HH:MM:SS date the newest
 # release otherwise (from SOURCE_DATE_EPOCH); every other release keeps its
-# own date, at midnight UTC.
+# own date, at midnight UTC, one minute later for each older release of the
+# same day, so that each entry is newer than the one it follows.
 
 function fail(message) {
     printf "%s:%d: %s\n", FILENAME, FNR, message > "/dev/stderr"
@@ -59,6 +60,16 @@ BEGIN {
     if (format == "debian" && maintainer !~ /^[^<]+ <[^@ ]+@[^@ ]+>$/) {
         print "maintainer: \"NAME <MAIL>\"" > "/dev/stderr"; exit 2
     }
+    # The dates of all the releases, newest first, read ahead: how many older
+    # releases share each one's day.
+    while ((getline line < ARGV[1]) > 0) {
+        if (line ~ /^## /) { dates++; day[dates] = substr(line, index(line, "(") + 1, 10) }
+    }
+    close(ARGV[1])
+    for (r = 1; r <= dates; r++) {
+        same_day_after[r] = 0
+        for (o = r + 1; o <= dates; o++) if (day[o] == day[r]) same_day_after[r]++
+    }
 }
 
 /^## / {
@@ -68,7 +79,7 @@ BEGIN {
     releases++
     version = $2
     date = substr($3, 2, 10)
-    time = "00:00:00"
+    time = sprintf("%02d:%02d:00", int(same_day_after[releases] / 60), same_day_after[releases] % 60)
     if (releases > 1 && date > previous_date) fail("releases are listed newest first")
     previous_date = date
     if (releases == 1 && newest_date != "") { date = newest_date; time = newest_time != "" ? newest_time : time }

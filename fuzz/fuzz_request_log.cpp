@@ -2,9 +2,11 @@
 // failures made from the input. Every line it writes is checked: each hook's
 // output is whole (a hook that swallowed an exception stops short), every line
 // is valid UTF-8 whatever bytes went in, no credential reaches a line, and
-// where the format cuts a text it cuts at 90 UTF-16 units and loses nothing.
+// where the format cuts a text it cuts at 90 UTF-16 units and loses nothing,
+// and a refused body's data takes no more than its 64 KiB of log text.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "models/value.h"
 #include "platform/developer_log.h"
 #include "support/fuzz_check.h"
+#include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
 #include "utils/utf8.h"
 
@@ -559,6 +562,18 @@ void checkResponse(const HttpResponse &response, const std::string &loggedAddres
     reader.expectEnd();
 }
 
+constexpr std::string_view cutMark = "║ … ";
+
+// "║ … N more lines not shown", N at least 1.
+bool isCutLine(std::string_view line)
+{
+    static constexpr std::string_view tail = " more lines not shown";
+    if (!line.starts_with(cutMark) || !line.ends_with(tail)) return false;
+    const std::string_view count = line.substr(cutMark.size(), line.size() - cutMark.size() - tail.size());
+    if (count.empty() || count.front() == '0') return false;
+    return std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void checkRefusedData(Reader &reader, const Value &data)
 {
     reader.expect("╔ badResponse", "the kind line over the data");
@@ -566,14 +581,24 @@ void checkRefusedData(Reader &reader, const Value &data)
         const std::string open = data.is_object() ? "║    {" : "║    [";
         const std::string close = data.is_object() ? "║    }" : "║    ]";
         reader.expect(open, "the opening of the data");
+        // A body's printed form stops at its share of log text; a line then
+        // tells how many lines were left out.
+        std::size_t printed = DeveloperLog::presentedLength(open) + 1;
         std::string last = open;
         for (;;) {
             const std::string &line = reader.next("the rule after the data");
             if (line == rule()) break;
             if (!line.starts_with("║")) reader.fail("a data line without \"║\"");
+            if (last.starts_with(cutMark)) reader.fail("a data line after the line telling the cut");
+            if (!line.starts_with(cutMark)) printed += DeveloperLog::presentedLength(line) + 1;
             last = line;
         }
-        if (last != close) reader.fail("data not closed by " + FuzzCheck::visible(close));
+        if (printed > BodyLogBudget::bodyShare) reader.fail("data printed past its 64 KiB share");
+        if (last.starts_with(cutMark)) {
+            if (!isCutLine(last)) reader.fail("a cut told other than by its count of lines left out");
+        } else if (last != close) {
+            reader.fail("data not closed by " + FuzzCheck::visible(close));
+        }
     } else {
         expectPieces(reader, shown(ValueText::of(data)), "the data");
         reader.expect(rule(), "the rule after the data");

@@ -13,8 +13,8 @@
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/http_request.h"
-#include "platform/developer_log.h"
-#include "ui/screens/headers/header_lines.h"
+#include "platform/log/developer_log.h"
+#include "data/network/http/header_lines.h"
 #include "utils/http_logger.h"
 
 namespace {

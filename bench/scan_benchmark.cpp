@@ -21,8 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "utils/page_scanner.h"
-#include "utils/utf8.h"
+#include "capture/page_scanner.h"
+#include "text/utf8.h"
 
 namespace {
 

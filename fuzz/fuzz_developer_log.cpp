@@ -10,7 +10,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
 #include "support/reference_utf8.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "models/value.h"
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
-#include "ui/screens/headers/header_lines.h"
+#include "data/network/http/header_lines.h"
 
 namespace {
 

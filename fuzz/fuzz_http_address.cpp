@@ -16,7 +16,7 @@
 
 #include "data/network/http/curl_library.h"
 #include "data/network/http/http_address.h"
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models/json_decoding.h"
-#include "models/json_shape_stream.h"
+#include "capture/json/json_decoding.h"
+#include "capture/json/json_shape_stream.h"
 #include "support/fuzz_check.h"
 
 namespace {

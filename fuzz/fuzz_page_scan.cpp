@@ -21,14 +21,14 @@
 #include <re2/re2.h>
 
 #include "models/media_model.h"
-#include "data/network/http/page_decoder.h"
-#include "data/network/http/page_encoding.h"
+#include "capture/encoding/page_decoder.h"
+#include "capture/encoding/page_encoding.h"
 #include "support/fuzz_check.h"
 #include "utils/media_identifier.h"
-#include "utils/page_scanner.h"
-#include "utils/page_stream_scanner.h"
-#include "utils/url_rule.h"
-#include "utils/utf8.h"
+#include "capture/page_scanner.h"
+#include "capture/page_stream_scanner.h"
+#include "capture/url_rule.h"
+#include "text/utf8.h"
 
 namespace {
 

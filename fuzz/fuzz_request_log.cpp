@@ -20,11 +20,11 @@
 #include "data/network/http/http_request.h"
 #include "data/network/http/http_response.h"
 #include "models/value.h"
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
 #include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "data/network/http/page_encoding.h"
+#include "capture/encoding/page_encoding.h"
 #include "data/network/http/response_body.h"
-#include "models/json_decoding.h"
+#include "capture/json/json_decoding.h"
 #include "models/value.h"
 #include "support/fuzz_check.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

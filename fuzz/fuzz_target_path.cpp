@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/fuzz_check.h"
-#include "utils/target_path.h"
+#include "run/target_path.h"
 
 namespace {
 

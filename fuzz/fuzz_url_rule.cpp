@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "support/fuzz_check.h"
-#include "utils/url_rule.h"
+#include "capture/url_rule.h"
 
 namespace {
 

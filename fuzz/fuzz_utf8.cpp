@@ -10,9 +10,9 @@
 
 #include "support/fuzz_check.h"
 #include "support/reference_utf8.h"
-#include "utils/processor_features.h"
-#include "utils/utf8.h"
-#include "utils/utf8_avx2.h"
+#include "text/processor_features.h"
+#include "text/utf8.h"
+#include "text/utf8_avx2.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "app_startup.h"
 #include "platform/host_window.h"
-#include "platform/termination_signals.h"
+#include "platform/log/termination_signals.h"
 
 int main(int argc, char *argv[])
 {

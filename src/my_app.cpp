@@ -11,7 +11,7 @@
 #include "data/locale/general_context.h"
 #include "platform/host_window.h"
 #include "routers/routes.h"
-#include "ui/screens/home/home_page.h"
+#include "ui/screens/home/widgets/home_page.h"
 #include "ui/theme/app_theme.h"
 
 const MyApp &MyApp::instance()

@@ -13,8 +13,8 @@
 
 #include <sys/mman.h>
 
-#include "platform/developer_log.h"
-#include "platform/developer_log_batch.h"
+#include "platform/log/developer_log.h"
+#include "platform/log/developer_log_batch.h"
 
 int main(int argc, char **argv)
 {

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "platform/part_file.h"
-#include "platform/write_settings.h"
+#include "platform/files/part_file.h"
+#include "platform/files/write_settings.h"
 
 int main(int argc, char **argv)
 {

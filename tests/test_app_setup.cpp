@@ -19,8 +19,8 @@
 #include "platform/host_window.h"
 #include "platform/window_size_channel.h"
 #include "routers/routes.h"
-#include "ui/screens/home/home_page.h"
-#include "ui/screens/home/icon_button.h"
+#include "ui/screens/home/widgets/home_page.h"
+#include "ui/screens/home/widgets/icon_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
 

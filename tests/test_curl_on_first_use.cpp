@@ -10,7 +10,7 @@
 #include "data/network/http/curl_library.h"
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
-#include "platform/given_folder_picker.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "platform/host_window.h"
 #include "support/await_task.h"
 #include "support/test_http_server.h"

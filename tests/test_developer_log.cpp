@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-#include "platform/developer_log.h"
-#include "platform/developer_log_batch.h"
+#include "platform/log/developer_log.h"
+#include "platform/log/developer_log_batch.h"
 #include "support/recording_log.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

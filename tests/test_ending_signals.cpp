@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/termination_signals.h"
+#include "platform/log/termination_signals.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 

@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/file_operations.h"
-#include "platform/folder_handle.h"
-#include "platform/folder_walk.h"
-#include "platform/part_file.h"
-#include "utils/byte_size.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/folder_handle.h"
+#include "platform/files/folder_walk.h"
+#include "platform/files/part_file.h"
+#include "text/byte_size.h"
 #include "support/scoped_write_settings.h"
 #include "support/test_files.h"
 

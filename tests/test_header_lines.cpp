@@ -3,12 +3,12 @@
 #include "data/network/http/credential_header.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
-#include "platform/developer_log.h"
-#include "platform/given_folder_picker.h"
+#include "platform/log/developer_log.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/test_http_server.h"
-#include "ui/screens/headers/header_lines.h"
+#include "data/network/http/header_lines.h"
 #include "ui/screens/home/home_page_state.h"
 
 class TestHeaderLines : public QObject {

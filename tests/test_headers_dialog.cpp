@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "data/network/http/http_handler.h"
-#include "platform/given_folder_picker.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "ui/screens/headers/headers_text.h"
 #include "ui/screens/headers/modal_overlay.h"
-#include "ui/screens/home/download_button.h"
-#include "ui/screens/home/home_page.h"
-#include "ui/screens/home/icon_button.h"
-#include "ui/screens/home/url_field.h"
+#include "ui/screens/home/widgets/download_button.h"
+#include "ui/screens/home/widgets/home_page.h"
+#include "ui/screens/home/widgets/icon_button.h"
+#include "ui/screens/home/widgets/url_field.h"
 
 class TestHeadersDialog : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 
 #include "data/network/http/http_address.h"
 #include "data/network/http/http_client.h"
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/await_task.h"
 #include "support/test_http_server.h"
 

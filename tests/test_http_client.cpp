@@ -10,7 +10,7 @@
 #include "support/recording_interceptor.h"
 #include "support/test_http_server.h"
 #include "support/test_tls_server.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

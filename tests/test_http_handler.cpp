@@ -7,7 +7,7 @@
 #include "data/network/http/http_handler.h"
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/http_service.h"
-#include "models/json_decoding.h"
+#include "capture/json/json_decoding.h"
 #include "models/request_error.h"
 #include "utils/http_logger.h"
 #include "support/await_task.h"

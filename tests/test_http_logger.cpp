@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/network/http/http_client.h"
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/scoped_write_settings.h"
@@ -21,7 +21,7 @@
 #include "support/test_http_server.h"
 #include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

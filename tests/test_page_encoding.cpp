@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "data/network/http/encoding_labels.h"
-#include "data/network/http/page_encoding.h"
+#include "capture/encoding/encoding_labels.h"
+#include "capture/encoding/page_encoding.h"
 #include "data/network/http/response_body.h"
-#include "platform/given_folder_picker.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
 #include "ui/screens/home/content_status.h"
 #include "ui/screens/home/home_page_state.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

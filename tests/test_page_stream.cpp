@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/developer_log.h"
-#include "platform/part_file.h"
+#include "platform/log/developer_log.h"
+#include "platform/files/part_file.h"
 #include "support/capture_fixture.h"
 #include "support/recording_log.h"
-#include "ui/screens/home/page_stream.h"
-#include "ui/screens/home/whole_page.h"
+#include "capture/page_stream.h"
+#include "capture/whole_page.h"
 
 namespace {
 

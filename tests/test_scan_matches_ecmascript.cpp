@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "data/network/http/page_decoder.h"
-#include "utils/page_scanner.h"
-#include "utils/page_stream_scanner.h"
-#include "utils/url_rule.h"
-#include "utils/utf8.h"
+#include "capture/encoding/page_decoder.h"
+#include "capture/page_scanner.h"
+#include "capture/page_stream_scanner.h"
+#include "capture/url_rule.h"
+#include "text/utf8.h"
 
 using nlohmann::json;
 using namespace std::string_literals;

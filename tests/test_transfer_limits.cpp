@@ -11,7 +11,7 @@
 #include "data/network/http/curl_multi.h"
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/http_client.h"
-#include "platform/part_file.h"
+#include "platform/files/part_file.h"
 #include "support/await_task.h"
 #include "support/full_backlog_listener.h"
 #include "support/recording_interceptor.h"

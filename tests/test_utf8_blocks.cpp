@@ -7,9 +7,9 @@
 
 #include <QTest>
 
-#include "utils/processor_features.h"
-#include "utils/utf8.h"
-#include "utils/utf8_avx2.h"
+#include "text/processor_features.h"
+#include "text/utf8.h"
+#include "text/utf8_avx2.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "utils/media_identifier.h"
-#include "utils/shared_texts.h"
+#include "text/shared_texts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "models/media_type.h"
-#include "utils/tag_match.h"
+#include "capture/tag_match.h"
 
 class SharedTexts;
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "platform/folder_picker.h"
+#include "platform/toolkit/folder_picker.h"
 
 class QWidget;
 

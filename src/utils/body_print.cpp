@@ -1,6 +1,6 @@
 #include "utils/body_print.h"
 
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 
 BodyPrint::BodyPrint(std::size_t limit)
     : m_limit(limit)

@@ -7,13 +7,13 @@
 
 #include "data/network/http/credential_header.h"
 #include "data/network/http/http_address.h"
-#include "platform/developer_log.h"
-#include "platform/developer_log_batch.h"
-#include "utils/ascii.h"
+#include "platform/log/developer_log.h"
+#include "platform/log/developer_log_batch.h"
+#include "text/ascii.h"
 #include "utils/body_log_budget.h"
 #include "utils/body_print.h"
-#include "utils/byte_size.h"
-#include "utils/utf8.h"
+#include "text/byte_size.h"
+#include "text/utf8.h"
 
 namespace {
 

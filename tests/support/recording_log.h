@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 
 // Captures the developer log for the lifetime of the object.
 class RecordingLog {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/write_settings.h"
+#include "platform/files/write_settings.h"
 
 // The file layer's settings changed for the lifetime of the object, then put
 // back as they were.

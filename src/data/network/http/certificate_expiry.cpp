@@ -9,7 +9,7 @@
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "data/network/http/curl_transfer.h"
-#include "utils/ascii.h"
+#include "text/ascii.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/utf8_path.h"
+#include "platform/files/utf8_path.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "data/network/http/content_encodings.h"
 
 #include "data/network/http/curl_library.h"
-#include "utils/ascii.h"
+#include "text/ascii.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/developer_log.h"
-#include "utils/ascii.h"
+#include "platform/log/developer_log.h"
+#include "text/ascii.h"
 
 namespace {
 

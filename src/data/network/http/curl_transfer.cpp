@@ -16,8 +16,8 @@
 #include "data/network/http/curl_handle_pool.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
-#include "platform/part_file.h"
-#include "utils/ascii.h"
+#include "platform/files/part_file.h"
+#include "text/ascii.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>

@@ -13,7 +13,7 @@
 #include <curl/curl.h>
 
 #include "data/network/http/http_limits.h"
-#include "platform/file_target.h"
+#include "platform/files/file_target.h"
 
 class BodySink;
 class CurlMulti;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "data/network/http/http_address.h"
-#include "utils/ascii.h"
+#include "text/ascii.h"
 
 namespace {
 

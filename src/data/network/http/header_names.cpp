@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "utils/ascii.h"
+#include "text/ascii.h"
 
 namespace {
 

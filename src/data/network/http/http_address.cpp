@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "data/network/http/curl_library.h"
-#include "utils/ascii.h"
+#include "text/ascii.h"
 
-#include "platform/developer_log.h"
+#include "platform/log/developer_log.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "data/network/http/failure_texts.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
-#include "platform/part_file.h"
-#include "platform/utf8_path.h"
-#include "utils/ascii.h"
+#include "platform/files/part_file.h"
+#include "platform/files/utf8_path.h"
+#include "text/ascii.h"
 
 namespace {
 

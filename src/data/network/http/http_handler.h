@@ -7,9 +7,9 @@
 
 #include "data/network/http/body_sink.h"
 #include "data/network/http/cancellation.h"
-#include "models/json_decoding.h"
+#include "capture/json/json_decoding.h"
 #include "models/value.h"
-#include "platform/file_target.h"
+#include "platform/files/file_target.h"
 #include "utils/body_log_budget.h"
 
 // What a page fetch yields: the content (text, or a decoded JSON string or

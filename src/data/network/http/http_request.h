@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "models/value.h"
-#include "platform/file_target.h"
+#include "platform/files/file_target.h"
 
 class BodyLogBudget;
 class BodySink;

@@ -3,9 +3,9 @@
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
 #include "models/request_error.h"
-#include "platform/developer_log.h"
-#include "platform/part_file.h"
-#include "utils/ascii.h"
+#include "platform/log/developer_log.h"
+#include "platform/files/part_file.h"
+#include "text/ascii.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "data/network/http/body_sink.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/http_response.h"
-#include "models/json_decoding.h"
+#include "capture/json/json_decoding.h"
 #include "models/value.h"
-#include "platform/file_target.h"
+#include "platform/files/file_target.h"
 #include "utils/body_log_budget.h"
 
 // The requests of the system and the checks on their responses.

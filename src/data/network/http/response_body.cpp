@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "data/network/http/page_encoding.h"
-#include "models/json_decoding.h"
-#include "utils/ascii.h"
-#include "utils/utf8.h"
+#include "capture/encoding/page_encoding.h"
+#include "capture/json/json_decoding.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType,
                                                  JsonDecoded json)

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/editable_text.h"
-#include "ui/screens/home/icon_button.h"
+#include "platform/toolkit/editable_text.h"
+#include "ui/screens/home/widgets/icon_button.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
 

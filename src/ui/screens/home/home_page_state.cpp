@@ -5,11 +5,11 @@
 #include <QMetaObject>
 
 #include "data/network/http/http_handler.h"
-#include "platform/developer_log.h"
-#include "ui/screens/headers/header_lines.h"
-#include "ui/screens/home/download_run.h"
-#include "ui/screens/home/page_capture.h"
-#include "utils/url_rule.h"
+#include "platform/log/developer_log.h"
+#include "data/network/http/header_lines.h"
+#include "run/download_run.h"
+#include "capture/page_capture.h"
+#include "capture/url_rule.h"
 
 namespace {
 

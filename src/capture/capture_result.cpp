@@ -1,0 +1,6 @@
+#include "capture/capture_result.h"
+
+bool CaptureResult::succeeded() const
+{
+    return !failure.has_value();
+}

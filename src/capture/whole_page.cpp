@@ -1,0 +1,33 @@
+#include "capture/whole_page.h"
+
+#include <utility>
+
+#include "data/network/http/http_resolver.h"
+#include "data/network/http/response_body.h"
+#include "capture/page_scanner.h"
+#include "capture/listing_builder.h"
+
+namespace WholePage {
+
+PageReading read(std::string body, std::string_view contentType, std::string &stored)
+{
+    HttpResponse response;
+    response.statusCode = 200;
+    ResponseBody::Transformed transformed = ResponseBody::transform(std::move(body), ResponseForm::plain, contentType,
+                                                                    ResponseBody::JsonDecoded::scalars);
+    response.data = std::move(transformed.data);
+    ResolvedContent content = resolveResponse(std::move(response));
+
+    PageReading reading;
+    reading.shape = content.shape;
+    if (!content.value.is_string()) return reading;
+    std::string &text = content.value.get_ref<std::string &>();
+    ListingBuilder listing;
+    PageScanner::forEachAsset(text, [&](const TagMatch &match) { listing.add(match); });
+    reading.listing = listing.take();
+    // A page in another encoding, or not valid UTF-8, is stored exactly as it came.
+    stored = transformed.undecodedBody.empty() ? std::move(text) : std::move(transformed.undecodedBody);
+    return reading;
+}
+
+} // namespace WholePage

@@ -1,8 +1,0 @@
-#include "platform/editable_text.h"
-
-void EditableText::setText(const QString &text)
-{
-    if (text == m_text) return;
-    m_text = text;
-    emit textChanged(m_text);
-}

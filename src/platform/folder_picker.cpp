@@ -1,3 +1,0 @@
-#include "platform/folder_picker.h"
-
-FolderPicker::~FolderPicker() = default;

@@ -1,0 +1,3 @@
+#include "platform/toolkit/folder_picker.h"
+
+FolderPicker::~FolderPicker() = default;

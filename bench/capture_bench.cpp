@@ -29,8 +29,8 @@
 
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
-#include "platform/toolkit/given_folder_picker.h"
 #include "platform/log/termination_signals.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "ui/screens/home/home_page_state.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
+#include "data/network/http/header_lines.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/http_request.h"
 #include "platform/log/developer_log.h"
-#include "data/network/http/header_lines.h"
 #include "utils/http_logger.h"
 
 namespace {

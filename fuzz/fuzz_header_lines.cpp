@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "data/network/http/header_lines.h"
 #include "models/value.h"
 #include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
-#include "data/network/http/header_lines.h"
 
 namespace {
 

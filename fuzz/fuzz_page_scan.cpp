@@ -20,15 +20,15 @@
 
 #include <re2/re2.h>
 
-#include "models/media_model.h"
 #include "capture/encoding/page_decoder.h"
 #include "capture/encoding/page_encoding.h"
-#include "support/fuzz_check.h"
-#include "utils/media_identifier.h"
 #include "capture/page_scanner.h"
 #include "capture/page_stream_scanner.h"
 #include "capture/url_rule.h"
+#include "models/media_model.h"
+#include "support/fuzz_check.h"
 #include "text/utf8.h"
+#include "utils/media_identifier.h"
 
 namespace {
 

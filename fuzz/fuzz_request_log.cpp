@@ -22,9 +22,9 @@
 #include "models/value.h"
 #include "platform/log/developer_log.h"
 #include "support/fuzz_check.h"
+#include "text/utf8.h"
 #include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
-#include "text/utf8.h"
 
 namespace {
 

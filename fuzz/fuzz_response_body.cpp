@@ -18,8 +18,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "capture/encoding/page_encoding.h"
-#include "data/network/http/response_body.h"
 #include "capture/json/json_decoding.h"
+#include "data/network/http/response_body.h"
 #include "models/value.h"
 #include "support/fuzz_check.h"
 #include "text/utf8.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/fuzz_check.h"
 #include "run/target_path.h"
+#include "support/fuzz_check.h"
 
 namespace {
 

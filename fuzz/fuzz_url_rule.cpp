@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/fuzz_check.h"
 #include "capture/url_rule.h"
+#include "support/fuzz_check.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "platform/files/folder_handle.h"
 #include "platform/files/folder_walk.h"
 #include "platform/files/part_file.h"
-#include "text/byte_size.h"
 #include "support/scoped_write_settings.h"
 #include "support/test_files.h"
+#include "text/byte_size.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "data/network/http/credential_header.h"
+#include "data/network/http/header_lines.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
 #include "platform/log/developer_log.h"
@@ -8,7 +9,6 @@
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/test_http_server.h"
-#include "data/network/http/header_lines.h"
 #include "ui/screens/home/home_page_state.h"
 
 class TestHeaderLines : public QObject {

@@ -3,17 +3,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "capture/json/json_decoding.h"
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_handler.h"
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/http_service.h"
-#include "capture/json/json_decoding.h"
 #include "models/request_error.h"
-#include "utils/http_logger.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
+#include "utils/http_logger.h"
 
 namespace {
 

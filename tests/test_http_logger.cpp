@@ -19,9 +19,9 @@
 #include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_http_server.h"
+#include "text/utf8.h"
 #include "utils/body_log_budget.h"
 #include "utils/http_logger.h"
-#include "text/utf8.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "support/await_task.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
+#include "text/utf8.h"
 #include "ui/screens/home/content_status.h"
 #include "ui/screens/home/home_page_state.h"
-#include "text/utf8.h"
 
 namespace {
 

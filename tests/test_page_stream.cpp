@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/developer_log.h"
-#include "platform/files/part_file.h"
-#include "support/capture_fixture.h"
-#include "support/recording_log.h"
 #include "capture/page_stream.h"
 #include "capture/whole_page.h"
+#include "platform/files/part_file.h"
+#include "platform/log/developer_log.h"
+#include "support/capture_fixture.h"
+#include "support/recording_log.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/files/file_operations.h"
 #include "platform/files/folder_walk.h"
-#include "platform/toolkit/given_folder_picker.h"
 #include "platform/files/part_file.h"
 #include "platform/files/utf8_path.h"
+#include "platform/toolkit/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "capture/tag_match.h"
 #include "models/media_model.h"
 #include "text/shared_texts.h"
-#include "capture/tag_match.h"
 
 // Builds the listing of a page's scan. The records live together in blocks
 // that the listing's keys share, and equal references share one text, so a

@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "capture/json/json_decoding.h"
+#include "capture/page_stream.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
-#include "capture/json/json_decoding.h"
-#include "platform/log/developer_log.h"
-#include "platform/log/developer_log_batch.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/part_file.h"
-#include "capture/page_stream.h"
+#include "platform/log/developer_log.h"
+#include "platform/log/developer_log_batch.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "data/network/http/cancellation.h"
 #include "capture/capture_result.h"
+#include "data/network/http/cancellation.h"
 #include "utils/body_log_budget.h"
 
 // The page capture as a unit of work, once a folder is chosen: makes the

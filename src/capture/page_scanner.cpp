@@ -10,10 +10,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "utils/media_identifier.h"
-#include "text/processor_features.h"
 #include "capture/url_rule.h"
+#include "text/processor_features.h"
 #include "text/utf8.h"
+#include "utils/media_identifier.h"
 
 // How the scan finds the leftmost match without running a general engine
 // over the whole page.

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "capture/encoding/page_encoding.h"
+#include "capture/whole_page.h"
 #include "data/network/http/response_body.h"
 #include "platform/files/part_file.h"
-#include "capture/whole_page.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "capture/listing_builder.h"
+#include "capture/page_scanner.h"
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/response_body.h"
-#include "capture/page_scanner.h"
-#include "capture/listing_builder.h"
 
 namespace WholePage {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "utils/media_identifier.h"
 #include "text/shared_texts.h"
+#include "utils/media_identifier.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "models/media_type.h"
 #include "capture/tag_match.h"
+#include "models/media_type.h"
 
 class SharedTexts;
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "data/network/http/http_handler.h"
-#include "platform/log/developer_log.h"
 #include "platform/files/file_target.h"
 #include "platform/files/folder_walk.h"
+#include "platform/log/developer_log.h"
 #include "run/target_path.h"
 
 QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::string root,

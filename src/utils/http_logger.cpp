@@ -10,10 +10,10 @@
 #include "platform/log/developer_log.h"
 #include "platform/log/developer_log_batch.h"
 #include "text/ascii.h"
-#include "utils/body_log_budget.h"
-#include "utils/body_print.h"
 #include "text/byte_size.h"
 #include "text/utf8.h"
+#include "utils/body_log_budget.h"
+#include "utils/body_print.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/toolkit/given_folder_picker.h"
-#include "support/test_http_server.h"
-#include "run/asset_outcome.h"
 #include "capture/capture_result.h"
+#include "platform/toolkit/given_folder_picker.h"
+#include "run/asset_outcome.h"
+#include "support/test_http_server.h"
 #include "ui/screens/home/home_page_state.h"
 
 // The page capture and the download run as the screen runs them, without a

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/log/developer_log.h"
 #include "platform/files/part_file.h"
 #include "platform/files/utf8_path.h"
+#include "platform/log/developer_log.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_service.h"
 #include "models/request_error.h"
-#include "platform/log/developer_log.h"
 #include "platform/files/part_file.h"
+#include "platform/log/developer_log.h"
 #include "text/ascii.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <QMetaObject>
 
-#include "data/network/http/http_handler.h"
-#include "platform/log/developer_log.h"
-#include "data/network/http/header_lines.h"
-#include "run/download_run.h"
 #include "capture/page_capture.h"
 #include "capture/url_rule.h"
+#include "data/network/http/header_lines.h"
+#include "data/network/http/http_handler.h"
+#include "platform/log/developer_log.h"
+#include "run/download_run.h"
 
 namespace {
 

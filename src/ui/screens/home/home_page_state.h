@@ -12,11 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "capture/capture_result.h"
 #include "data/network/http/cancellation.h"
 #include "platform/toolkit/editable_text.h"
 #include "platform/toolkit/folder_picker.h"
 #include "run/asset_outcome.h"
-#include "capture/capture_result.h"
 #include "ui/screens/home/flow_end.h"
 #include "ui/screens/home/observable_content_map.h"
 #include "utils/body_log_budget.h"

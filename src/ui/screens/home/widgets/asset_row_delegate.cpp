@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/screens/home/widgets/content_list_model.h"
 #include "ui/screens/home/content_status.h"
+#include "ui/screens/home/widgets/content_list_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/material_icons.h"
 #include "utils/app_utils/widget_extensions/extend_padding.h"

@@ -9,29 +9,24 @@
 #include <qcoro/qcorotask.h>
 
 #include "data/network/http/cancellation.h"
-#include "data/network/http/http_address.h"
-#include "platform/files/folder_handle.h"
-#include "platform/files/part_file_sweep.h"
 #include "run/asset_outcome.h"
+#include "run/run_context.h"
 #include "ui/screens/home/content_map.h"
 #include "utils/body_log_budget.h"
 
-// One download run over a listing, shared by its steps: where its assets go
-// and what they are resolved against, both fixed as it starts; the asset it
-// is at; what came of the assets before; the folders it has cleared of
-// abandoned part files; its cancellation, which stops the asset in flight
-// and ends the run; and the log budget of the capture that listed its
-// assets, which their refused bodies share.
+// One download run over a listing, shared by its steps: its context (where
+// its assets go and what they are resolved against, its cancellation, which
+// stops the asset in flight and ends the run, the log budget its refused
+// bodies share and its sweep of abandoned part files), fixed as it starts;
+// the asset it is at; and what came of the assets before.
 class DownloadRun {
 public:
-    // Opens the chosen folder `root` once: the folder renamed or replaced
-    // during the run does not move the rest of the run elsewhere. When it
-    // cannot be opened, or there is no page address to resolve against,
-    // each asset fails with the reason.
+    // Fixes the run's context (RunContext::open): the chosen folder `root`,
+    // opened once, and the page address its assets are resolved against.
     DownloadRun(std::vector<ContentMap::Key> listing, std::string root, const std::optional<std::string> &pageAddress,
                 std::shared_ptr<BodyLogBudget> logBudget);
 
-    const std::shared_ptr<Cancellation> &cancellation() const { return m_cancellation; }
+    const std::shared_ptr<Cancellation> &cancellation() const { return m_context->cancellation; }
 
     // Every asset has its outcome, or the run was stopped.
     bool isOver() const;
@@ -48,12 +43,6 @@ public:
 
 private:
     std::vector<ContentMap::Key> m_listing;
-    std::string m_root;
-    std::shared_ptr<const FolderHandle> m_rootFolder;
-    std::string m_rootFailure;
-    std::optional<HttpAddress> m_page;
-    std::shared_ptr<Cancellation> m_cancellation = Cancellation::make();
-    std::shared_ptr<BodyLogBudget> m_logBudget;
-    std::shared_ptr<PartFileSweep> m_sweep = std::make_shared<PartFileSweep>();
+    std::shared_ptr<const RunContext> m_context;
     std::vector<AssetOutcome> m_outcomes;
 };

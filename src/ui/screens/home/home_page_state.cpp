@@ -6,6 +6,7 @@
 #include "capture/url_rule.h"
 #include "data/network/http/header_lines.h"
 #include "data/network/http/http_handler.h"
+#include "models/value.h"
 #include "platform/log/developer_log.h"
 #include "run/download_run.h"
 
@@ -76,8 +77,11 @@ void HomePageState::captureInto(std::optional<std::string> chosen, const Hold &h
     const auto cancellation = Cancellation::make();
     m_captureCancellation = cancellation;
     m_logBudget = BodyLogBudget::make(m_bodyLogShare);
-    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, cancellation, m_logBudget), this,
-                   [this, hold](const CaptureResult &result) { applyCapture(result); });
+    // The headers as saved now: a save made during the capture is for the next.
+    Value headers = HttpHandler::headers;
+    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, std::move(headers), cancellation,
+                                    m_logBudget),
+                   this, [this, hold](const CaptureResult &result) { applyCapture(result); });
 }
 
 void HomePageState::applyCapture(const CaptureResult &result)

@@ -92,7 +92,8 @@ public:
     void stop();
 
     // Replaces the request headers of the page fetch with the lines of the
-    // headers text.
+    // headers text, from the next capture on: a capture takes its copy of
+    // them as it starts, once it has its folder.
     void saveHeaders();
 
     // How much log text the refused bodies of each capture, with the run of

@@ -40,10 +40,10 @@ QStringList statusesOf(const std::vector<AssetOutcome> &outcomes)
     return out;
 }
 
-// Waits for a run's end, as its owner's flow does; called once, after start.
-QCoro::Task<> endOf(DownloadRun *run)
+// Waits for a run's end, as its owner's flow does.
+QCoro::Task<> endOf(FlowEnd::Awaiter end)
 {
-    co_await run->ended();
+    co_await end;
 }
 
 // What a run told, seen through connections that end with the recorder.
@@ -702,8 +702,7 @@ private slots:
         QPointer<DownloadRun> run = new DownloadRun(listing, folder("site").toStdString(), captured->pageAddress,
                                                     BodyLogBudget::make());
         const RunRecord told(run);
-        run->start();
-        awaitTask(endOf(run));
+        awaitTask(endOf(run->start()));
 
         QVERIFY(told.completed);
         QCOMPARE(statusesOf(*told.completed), (QStringList{"success", "error", "success"}));
@@ -716,6 +715,25 @@ private slots:
         QCOMPARE(contentOf(saved("b.png")), QByteArray("b"));
         QCOMPARE(statuses(), QStringList(3, QStringLiteral("pending")));
         QTRY_VERIFY(!run);
+    }
+
+    // A run with no asset completes within start, and a receiver may end
+    // its life there: the wait start gives holds nothing of it.
+    void aRunWithNoAssetCompletesWithinStart()
+    {
+        QPointer<DownloadRun> run = new DownloadRun({}, folder("site").toStdString(), std::nullopt,
+                                                    BodyLogBudget::make());
+        const RunRecord told(run);
+        const QObject listener;
+        connect(run, &DownloadRun::completed, &listener, [&run] { delete run.data(); });
+        auto end = endOf(run->start());
+
+        QVERIFY(!run);
+        QVERIFY(told.completed);
+        QVERIFY(told.completed->empty());
+        QVERIFY(told.assets.empty());
+        QCOMPARE(told.stopped, 0);
+        awaitTask(std::move(end));
     }
 
     // Cancelled, a run stops the asset in flight at once and tells nothing
@@ -734,8 +752,7 @@ private slots:
         QPointer<DownloadRun> run = new DownloadRun(m_state->contentMap.value().keys(), folder("site").toStdString(),
                                                     captured->pageAddress, BodyLogBudget::make());
         const RunRecord told(run);
-        run->start();
-        auto end = endOf(run);
+        auto end = endOf(run->start());
         QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0); // the endless asset, filling
         run->cancel();
         QVERIFY(run->isCancelled());
@@ -767,8 +784,7 @@ private slots:
         auto *run = new DownloadRun(m_state->contentMap.value().keys(), folder("site").toStdString(),
                                     captured->pageAddress, BodyLogBudget::make(), parent.get());
         const RunRecord told(run);
-        run->start();
-        auto end = endOf(run);
+        auto end = endOf(run->start());
         QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0);
         const int connection = m_server.requestsFor("/img/endless.png").first().connectionId;
         parent.reset();

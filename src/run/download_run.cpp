@@ -25,9 +25,14 @@ DownloadRun::~DownloadRun()
     cancel();
 }
 
-void DownloadRun::start()
+FlowEnd::Awaiter DownloadRun::start()
 {
-    fetchNext(m_end.hold());
+    // The wait is taken before the first step: a receiver of what that step
+    // tells at once may end the run's life within it.
+    const Hold first = m_end.hold();
+    FlowEnd::Awaiter end = m_end.ended();
+    fetchNext(first);
+    return end;
 }
 
 void DownloadRun::cancel()

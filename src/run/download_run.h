@@ -34,20 +34,18 @@ public:
                 std::shared_ptr<BodyLogBudget> logBudget, QObject *parent = nullptr);
     ~DownloadRun() override;
 
-    // Fetches the first asset; once. A run with no asset, or whose first
-    // assets fail at once, tells so before this returns.
-    void start();
+    // Fetches the first asset; once. What it gives waits for the run's end:
+    // after `completed` or `stopped` has been told, or once the asset in
+    // flight has come back with the run gone. The wait holds nothing of the
+    // run, and may be dropped. A run with no asset, or whose first assets
+    // fail at once, tells so before this returns.
+    FlowEnd::Awaiter start();
 
     // Ends the run: the asset in flight is stopped at once, what came of it
     // discarded, and no asset after it is fetched; the run then ends with
     // `stopped`, from the event loop. Harmless once the run is over.
     void cancel();
     bool isCancelled() const;
-
-    // Waits for the run to end: after `completed` or `stopped` has been
-    // told, or once the asset in flight has come back with the run gone.
-    // Once, after start. The wait holds nothing of the run.
-    FlowEnd::Awaiter ended() { return m_end.ended(); }
 
 signals:
     // What came of an asset of the listing; not told once the run is cancelled.

@@ -102,9 +102,8 @@ QCoro::Task<> HomePageState::downloadContent()
     connect(run, &DownloadRun::assetFinished, this, &HomePageState::applyAsset);
     connect(run, &DownloadRun::completed, this, &HomePageState::applyRunCompleted);
     connect(run, &DownloadRun::stopped, this, &HomePageState::applyRunStopped);
-    run->start();
-    // Nothing of the state, nor of the run, is touched once the run has ended.
-    co_await run->ended();
+    // Nothing of the state, nor of the run, is touched once the run has started.
+    co_await run->start();
 }
 
 void HomePageState::applyAsset(const ContentMap::Key &asset, const AssetOutcome &outcome)

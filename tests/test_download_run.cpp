@@ -1,11 +1,21 @@
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qcoro/qcorotask.h>
+
+#include "run/download_run.h"
 #include "support/await_task.h"
 #include "support/capture_fixture.h"
 #include "support/recording_log.h"
@@ -29,6 +39,28 @@ QStringList statusesOf(const std::vector<AssetOutcome> &outcomes)
     for (const AssetOutcome &outcome : outcomes) out << QString::fromUtf8(contentStatusName(outcome.status));
     return out;
 }
+
+// Waits for a run's end, as its owner's flow does.
+QCoro::Task<> endOf(FlowEnd::Awaiter end)
+{
+    co_await end;
+}
+
+// What a run told, seen through connections that end with the recorder.
+struct RunRecord : QObject {
+    std::vector<std::pair<ContentMap::Key, AssetOutcome>> assets;
+    std::optional<std::vector<AssetOutcome>> completed;
+    int stopped = 0;
+
+    explicit RunRecord(DownloadRun *run)
+    {
+        connect(run, &DownloadRun::assetFinished, this,
+                [this](const ContentMap::Key &asset, const AssetOutcome &outcome) { assets.emplace_back(asset, outcome); });
+        connect(run, &DownloadRun::completed, this,
+                [this](const std::vector<AssetOutcome> &outcomes) { completed = outcomes; });
+        connect(run, &DownloadRun::stopped, this, [this] { ++stopped; });
+    }
+};
 
 } // namespace
 
@@ -654,6 +686,117 @@ private slots:
         awaitTask(m_state->downloadContent());
         QCOMPARE(contentOf(saved("a.png")), QByteArray("v2"));
         QCOMPARE(statuses(), QStringList{"success"});
+    }
+    // A run on its own, without the state: each asset is told as it comes,
+    // in listing order, then the whole run; then the run deletes itself.
+    // The state's listing is not the run's to change.
+    void aRunTellsEachAssetThenItsCompletion()
+    {
+        servePage("/page.html", imgTag("a.png") + imgTag("../up.png") + imgTag("b.png"));
+        m_server.route("/a.png", TestHttpServer::withType("image/png", "a"));
+        m_server.route("/b.png", TestHttpServer::withType("image/png", "b"));
+        const auto captured = capture("/page.html");
+        QVERIFY(captured && captured->succeeded());
+        const std::vector<ContentMap::Key> listing = m_state->contentMap.value().keys();
+
+        QPointer<DownloadRun> run = new DownloadRun(listing, folder("site").toStdString(), captured->pageAddress,
+                                                    BodyLogBudget::make());
+        const RunRecord told(run);
+        awaitTask(endOf(run->start()));
+
+        QVERIFY(told.completed);
+        QCOMPARE(statusesOf(*told.completed), (QStringList{"success", "error", "success"}));
+        QCOMPARE(told.assets.size(), listing.size());
+        for (size_t i = 0; i < listing.size(); ++i) {
+            QCOMPARE(told.assets[i].first, listing[i]);
+            QCOMPARE(told.assets[i].second, told.completed->at(i));
+        }
+        QCOMPARE(told.stopped, 0);
+        QCOMPARE(contentOf(saved("b.png")), QByteArray("b"));
+        QCOMPARE(statuses(), QStringList(3, QStringLiteral("pending")));
+        QTRY_VERIFY(!run);
+    }
+
+    // A run with no asset completes within start, and a receiver may end
+    // its life there: the wait start gives holds nothing of it.
+    void aRunWithNoAssetCompletesWithinStart()
+    {
+        QPointer<DownloadRun> run = new DownloadRun({}, folder("site").toStdString(), std::nullopt,
+                                                    BodyLogBudget::make());
+        const RunRecord told(run);
+        const QObject listener;
+        connect(run, &DownloadRun::completed, &listener, [&run] { delete run.data(); });
+        auto end = endOf(run->start());
+
+        QVERIFY(!run);
+        QVERIFY(told.completed);
+        QVERIFY(told.completed->empty());
+        QVERIFY(told.assets.empty());
+        QCOMPARE(told.stopped, 0);
+        awaitTask(std::move(end));
+    }
+
+    // Cancelled, a run stops the asset in flight at once and tells nothing
+    // of it, nor of any asset after it: it ends as stopped, from the event
+    // loop, once the asset's step is back and has taken back its folder.
+    void aCancelledRunTellsNoMoreAndStops()
+    {
+        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/img/endless.png", endless);
+        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
+        const auto captured = capture("/page.html");
+        QVERIFY(captured && captured->succeeded());
+
+        QPointer<DownloadRun> run = new DownloadRun(m_state->contentMap.value().keys(), folder("site").toStdString(),
+                                                    captured->pageAddress, BodyLogBudget::make());
+        const RunRecord told(run);
+        auto end = endOf(run->start());
+        QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0); // the endless asset, filling
+        run->cancel();
+        QVERIFY(run->isCancelled());
+        QCOMPARE(told.stopped, 0);
+        awaitTask(std::move(end));
+
+        QCOMPARE(told.stopped, 1);
+        QVERIFY(told.assets.empty());
+        QVERIFY(!told.completed);
+        QVERIFY(!QFileInfo::exists(saved("img")));
+        QVERIFY(m_server.requestsFor("/never.png").isEmpty());
+        QTRY_VERIFY(!run);
+    }
+
+    // A run that goes with its parent while an asset is in flight stops
+    // that asset and tells no one; its end still comes, once the asset's
+    // step is back and has taken back its folder.
+    void aRunGoneWithItsParentEndsOnceItsAssetIsBack()
+    {
+        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/img/endless.png", endless);
+        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
+        const auto captured = capture("/page.html");
+        QVERIFY(captured && captured->succeeded());
+
+        auto parent = std::make_unique<QObject>();
+        auto *run = new DownloadRun(m_state->contentMap.value().keys(), folder("site").toStdString(),
+                                    captured->pageAddress, BodyLogBudget::make(), parent.get());
+        const RunRecord told(run);
+        auto end = endOf(run->start());
+        QTRY_VERIFY(unnamedFileSizeIn(saved("img")) > 0);
+        const int connection = m_server.requestsFor("/img/endless.png").first().connectionId;
+        parent.reset();
+        // The client's own guards are a minute long; the asset stops well before.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.isConnectionOpen(connection), 5000);
+        awaitTask(std::move(end));
+
+        QVERIFY(!QFileInfo::exists(saved("img")));
+        QVERIFY(told.assets.empty());
+        QVERIFY(!told.completed);
+        QCOMPARE(told.stopped, 0);
+        QVERIFY(m_server.requestsFor("/never.png").isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "support/await_task.h"
 #include "support/capture_fixture.h"
 #include "support/recording_log.h"
+#include "support/reply_gate.h"
 #include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
@@ -457,6 +459,32 @@ private slots:
         HttpHandler::headers = Value{{"X-Token", "abc"}};
         capture("/page.html");
         QCOMPARE(m_server.requestsFor("/page.html").constLast().header("x-token"), QByteArray("abc"));
+    }
+
+    // A capture sends the headers saved as it started, after a redirect too:
+    // saved while it runs, they are for the next capture.
+    void headersSavedDuringACaptureAreForTheNext()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        TestHttpReply moved = TestHttpServer::redirect(302, "/page.html");
+        moved.gate = gate;
+        m_server.route("/moved.html", moved);
+        m_state->headersController.setText(QStringLiteral("X-Token: first"));
+        m_state->saveHeaders();
+        m_state->urlController.setText(m_server.url("/moved.html"));
+        QSignalSpy received(&m_server, &TestHttpServer::requestReceived);
+        QCoro::Task<> flow = m_state->getContent();
+        QVERIFY(received.wait());
+        m_state->headersController.setText(QStringLiteral("X-Token: second"));
+        m_state->saveHeaders();
+        gate->open();
+        awaitTask(std::move(flow));
+
+        QCOMPARE(m_server.requestsFor("/moved.html").constLast().header("x-token"), QByteArray("first"));
+        QCOMPARE(m_server.requestsFor("/page.html").size(), 1);
+        QCOMPARE(m_server.requestsFor("/page.html").constLast().header("x-token"), QByteArray("first"));
+        capture("/page.html");
+        QCOMPARE(m_server.requestsFor("/page.html").constLast().header("x-token"), QByteArray("second"));
     }
 
     void folderIsCreatedWithItsParents()

@@ -32,7 +32,7 @@ std::string reasonFor(const std::exception &error)
 
 } // namespace
 
-QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string folder,
+QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string folder, Value headers,
                                             std::shared_ptr<Cancellation> cancellation,
                                             std::shared_ptr<BodyLogBudget> logBudget)
 {
@@ -52,7 +52,7 @@ QCoro::Task<CaptureResult> PageCapture::run(std::string address, std::string fol
 
     PageStream::Result page;
     try {
-        result.pageAddress = co_await HttpHandler::streamWebsiteContent(std::move(address), stream,
+        result.pageAddress = co_await HttpHandler::streamWebsiteContent(std::move(address), std::move(headers), stream,
                                                                         std::move(cancellation), std::move(logBudget));
         page = stream->finish();
         if (!page.reading.isText()) {

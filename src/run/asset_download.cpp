@@ -2,22 +2,24 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "data/network/http/http_handler.h"
 #include "platform/files/file_target.h"
+#include "platform/files/folder_handle.h"
 #include "platform/files/folder_walk.h"
 #include "platform/log/developer_log.h"
 #include "run/target_path.h"
 
-QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::string root,
-                                               std::shared_ptr<const FolderHandle> rootFolder, std::string rootFailure,
-                                               std::optional<HttpAddress> page,
-                                               std::shared_ptr<Cancellation> cancellation,
-                                               std::shared_ptr<BodyLogBudget> logBudget,
-                                               std::shared_ptr<PartFileSweep> sweep)
+QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::shared_ptr<const RunContext> context)
 {
+    const std::string &root = context->root;
+    const std::shared_ptr<const FolderHandle> &rootFolder = context->rootFolder;
     std::optional<FolderWalk> walk;
     std::string file;
     std::string reason;
@@ -41,9 +43,11 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
         }
         // Resolved as a browser resolves it, against the page that answered;
         // an address that cannot be fetched fails here, before any folder is made.
-        if (!page) throw std::runtime_error("No page address to fetch \"" + std::string(reference) + "\" from");
-        std::string address = page->resolve(reference).text();
-        if (!rootFolder) throw std::runtime_error(rootFailure);
+        if (!context->page) {
+            throw std::runtime_error("No page address to fetch \"" + std::string(reference) + "\" from");
+        }
+        std::string address = context->page->resolve(reference).text();
+        if (!rootFolder) throw std::runtime_error(context->rootFailure);
         // Checked before anything is made or fetched, and again in the
         // asset's own folder, which may lie on another file system.
         const auto checkNameLength = [&](const FolderHandle &in) {
@@ -65,12 +69,12 @@ QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::strin
         std::shared_ptr<const FolderHandle> assetFolder = walk->enter(folderPart);
         DeveloperLog::log("path: " + folder);
         checkNameLength(*assetFolder);
-        if (sweep) sweep->enter(TargetPath::normalized(folderPart), *assetFolder);
+        if (context->sweep) context->sweep->enter(TargetPath::normalized(folderPart), *assetFolder);
         // Named rather than built inside the co_await: g++ 12 has been seen
         // to destroy such a temporary argument of a coroutine twice.
         FileTarget target{std::move(assetFolder), fileName, file};
-        co_await HttpHandler::downloadFile(std::move(address), std::move(target), std::move(cancellation),
-                                           std::move(logBudget));
+        co_await HttpHandler::downloadFile(std::move(address), std::move(target), context->cancellation,
+                                           context->logBudget);
         co_return AssetOutcome::succeeded(std::move(file));
     } catch (const std::exception &error) {
         reason = error.what();

@@ -1,59 +1,70 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <qcoro/qcorotask.h>
+#include <QObject>
 
-#include "data/network/http/cancellation.h"
-#include "data/network/http/http_address.h"
-#include "platform/files/folder_handle.h"
-#include "platform/files/part_file_sweep.h"
 #include "run/asset_outcome.h"
+#include "run/run_context.h"
 #include "ui/screens/home/content_map.h"
+#include "ui/screens/home/flow_end.h"
 #include "utils/body_log_budget.h"
 
-// One download run over a listing, shared by its steps: where its assets go
-// and what they are resolved against, both fixed as it starts; the asset it
-// is at; what came of the assets before; the folders it has cleared of
-// abandoned part files; its cancellation, which stops the asset in flight
-// and ends the run; and the log budget of the capture that listed its
-// assets, which their refused bodies share.
-class DownloadRun {
+// One download run over a listing, as a job that owns its work: fetches the
+// assets one after another (each a unit of work, AssetDownload::fetch, given
+// the run's context), tells what came of each as it comes and then how the
+// run ended. Its owner starts it, applies what it tells through connections
+// with itself as the receiver, and may cancel it; nothing else of the owner
+// is known to the run.
+//
+// Made with new. Once ended it deletes itself from the event loop, after its
+// last signal; a run that goes earlier, with its parent, stops the asset in
+// flight as cancel() does. An asset's step holds what it needs of the run
+// and may outlive it: its outcome then comes to no one.
+class DownloadRun : public QObject {
+    Q_OBJECT
+
 public:
-    // Opens the chosen folder `root` once: the folder renamed or replaced
-    // during the run does not move the rest of the run elsewhere. When it
-    // cannot be opened, or there is no page address to resolve against,
-    // each asset fails with the reason.
+    // Fixes the run's context (RunContext::open): the chosen folder `root`,
+    // opened once, and the page address its assets are resolved against.
     DownloadRun(std::vector<ContentMap::Key> listing, std::string root, const std::optional<std::string> &pageAddress,
-                std::shared_ptr<BodyLogBudget> logBudget);
+                std::shared_ptr<BodyLogBudget> logBudget, QObject *parent = nullptr);
+    ~DownloadRun() override;
 
-    const std::shared_ptr<Cancellation> &cancellation() const { return m_cancellation; }
+    // Fetches the first asset; once. What it gives waits for the run's end:
+    // after `completed` or `stopped` has been told, or once the asset in
+    // flight has come back with the run gone. The wait holds nothing of the
+    // run, and may be dropped. A run with no asset, or whose first assets
+    // fail at once, tells so before this returns.
+    FlowEnd::Awaiter start();
 
-    // Every asset has its outcome, or the run was stopped.
-    bool isOver() const;
-    // The asset the run is at; only while it is not over.
-    const ContentMap::Key &current() const { return m_listing.at(m_outcomes.size()); }
-    // Fetches the current asset (see AssetDownload::fetch); the task holds
-    // what it needs of the run and may outlive it.
-    QCoro::Task<AssetOutcome> fetchCurrent() const;
-    // Notes the current asset's outcome and moves to the next asset.
-    void record(AssetOutcome outcome);
+    // Ends the run: the asset in flight is stopped at once, what came of it
+    // discarded, and no asset after it is fetched; the run then ends with
+    // `stopped`, from the event loop. Harmless once the run is over.
+    void cancel();
+    bool isCancelled() const;
 
-    // The outcomes so far, in listing order.
-    const std::vector<AssetOutcome> &outcomes() const { return m_outcomes; }
+signals:
+    // What came of an asset of the listing; not told once the run is cancelled.
+    void assetFinished(const ContentMap::Key &asset, const AssetOutcome &outcome);
+    // The run went through every asset: what came of each, in listing order.
+    void completed(const std::vector<AssetOutcome> &outcomes);
+    // The run was cancelled before it went through every asset.
+    void stopped();
 
 private:
+    using Hold = std::shared_ptr<FlowEnd::Hold>;
+
+    // The steps of the run: each asset's callback holds a share of its end.
+    void fetchNext(const Hold &hold);
+    void record(const AssetOutcome &outcome, const Hold &hold);
+    void finish();
+
     std::vector<ContentMap::Key> m_listing;
-    std::string m_root;
-    std::shared_ptr<const FolderHandle> m_rootFolder;
-    std::string m_rootFailure;
-    std::optional<HttpAddress> m_page;
-    std::shared_ptr<Cancellation> m_cancellation = Cancellation::make();
-    std::shared_ptr<BodyLogBudget> m_logBudget;
-    std::shared_ptr<PartFileSweep> m_sweep = std::make_shared<PartFileSweep>();
+    std::shared_ptr<const RunContext> m_context;
     std::vector<AssetOutcome> m_outcomes;
+    FlowEnd m_end;
 };

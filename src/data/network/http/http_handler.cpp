@@ -17,12 +17,12 @@ QCoro::Task<WebsiteContent> HttpHandler::getWebsiteContent(std::string url, std:
     co_return std::move(page);
 }
 
-QCoro::Task<std::string> HttpHandler::streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
+QCoro::Task<std::string> HttpHandler::streamWebsiteContent(std::string url, Value headers,
+                                                           std::shared_ptr<BodySink> sink,
                                                            std::shared_ptr<Cancellation> cancellation,
                                                            std::shared_ptr<BodyLogBudget> logBudget)
 {
-    Value current = headers;
-    HttpResponse response = co_await getRequest(std::move(url), std::move(current), std::move(cancellation),
+    HttpResponse response = co_await getRequest(std::move(url), std::move(headers), std::move(cancellation),
                                                 std::move(sink), std::move(logBudget));
     co_return std::move(response.realAddress);
 }

@@ -28,7 +28,9 @@ struct WebsiteContent {
 class HttpHandler {
 public:
     // The user's request headers for the page fetch: name → value, in order.
-    // Replaced as a whole, never changed in place.
+    // Replaced as a whole, never changed in place, as the headers are saved.
+    // A capture takes its copy as it starts and hands it down to its fetch
+    // (streamWebsiteContent); getWebsiteContent reads them as it is called.
     static Value headers;
 
     // Fetches the page with the current headers. Cancelling `cancellation`
@@ -36,10 +38,11 @@ public:
     static QCoro::Task<WebsiteContent> getWebsiteContent(std::string url,
                                                          std::shared_ptr<Cancellation> cancellation = nullptr);
 
-    // Fetches the page with the current headers as getWebsiteContent does,
-    // handing its body to `sink` as it arrives instead of holding it.
-    // Completes with the address that finally answered.
-    static QCoro::Task<std::string> streamWebsiteContent(std::string url, std::shared_ptr<BodySink> sink,
+    // Fetches the page with the given headers, handing its body to `sink` as
+    // it arrives instead of holding it. Cancelling `cancellation` stops the
+    // fetch at once; it then fails as cancelled. Completes with the address
+    // that finally answered.
+    static QCoro::Task<std::string> streamWebsiteContent(std::string url, Value headers, std::shared_ptr<BodySink> sink,
                                                          std::shared_ptr<Cancellation> cancellation = nullptr,
                                                          std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 

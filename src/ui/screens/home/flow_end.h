@@ -47,7 +47,7 @@ public:
     };
 
     // Gives up the flow's own share and waits for the shares of its steps;
-    // once, after the first step has been started.
+    // once, after the first step has been started or its Hold taken.
     Awaiter ended();
 
 private:

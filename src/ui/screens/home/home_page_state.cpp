@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include <QMetaObject>
-
 #include "capture/page_capture.h"
 #include "capture/url_rule.h"
 #include "data/network/http/header_lines.h"
 #include "data/network/http/http_handler.h"
+#include "models/value.h"
 #include "platform/log/developer_log.h"
 #include "run/download_run.h"
 
@@ -37,7 +36,7 @@ HomePageState::~HomePageState()
 void HomePageState::stop()
 {
     if (m_captureCancellation) m_captureCancellation->cancel();
-    if (m_runCancellation) m_runCancellation->cancel();
+    if (m_run) m_run->cancel();
 }
 
 void HomePageState::setLoading(bool value)
@@ -56,7 +55,7 @@ QCoro::Task<> HomePageState::getContent()
 {
     // The listing a run walks is about to go: the run ends, and the asset in
     // flight with it.
-    if (m_runCancellation) m_runCancellation->cancel();
+    if (m_run) m_run->cancel();
     contentMap.value().clear();
     m_pageAddress.reset();
     FlowEnd end;
@@ -78,8 +77,11 @@ void HomePageState::captureInto(std::optional<std::string> chosen, const Hold &h
     const auto cancellation = Cancellation::make();
     m_captureCancellation = cancellation;
     m_logBudget = BodyLogBudget::make(m_bodyLogShare);
-    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, cancellation, m_logBudget), this,
-                   [this, hold](const CaptureResult &result) { applyCapture(result); });
+    // The headers as saved now: a save made during the capture is for the next.
+    Value headers = HttpHandler::headers;
+    QCoro::connect(PageCapture::run(urlController.toStdString(), *m_saveDirectory, std::move(headers), cancellation,
+                                    m_logBudget),
+                   this, [this, hold](const CaptureResult &result) { applyCapture(result); });
 }
 
 void HomePageState::applyCapture(const CaptureResult &result)
@@ -94,39 +96,30 @@ QCoro::Task<> HomePageState::downloadContent()
 {
     setDownloading(true);
     if (!m_logBudget) m_logBudget = BodyLogBudget::make(m_bodyLogShare);
-    const auto run = std::make_shared<DownloadRun>(contentMap.value().keys(), m_saveDirectory.value_or(std::string()),
-                                                   m_pageAddress, m_logBudget);
-    m_runCancellation = run->cancellation();
-    FlowEnd end;
-    fetchNextAsset(run, end.hold());
-    co_await end.ended();
+    auto *run = new DownloadRun(contentMap.value().keys(), m_saveDirectory.value_or(std::string()), m_pageAddress,
+                                m_logBudget, this);
+    m_run = run;
+    connect(run, &DownloadRun::assetFinished, this, &HomePageState::applyAsset);
+    connect(run, &DownloadRun::completed, this, &HomePageState::applyRunCompleted);
+    connect(run, &DownloadRun::stopped, this, &HomePageState::applyRunStopped);
+    // Nothing of the state, nor of the run, is touched once the run has started.
+    co_await run->start();
 }
 
-void HomePageState::fetchNextAsset(const std::shared_ptr<DownloadRun> &run, const Hold &hold)
+void HomePageState::applyAsset(const ContentMap::Key &asset, const AssetOutcome &outcome)
 {
-    if (run->isOver()) {
-        setDownloading(false);
-        if (!run->cancellation()->isCancelled()) emit downloadCompleted(run->outcomes());
-        return;
-    }
-    QCoro::connect(run->fetchCurrent(), this,
-                   [this, run, hold](const AssetOutcome &outcome) { applyAsset(run, outcome, hold); });
+    contentMap.value().set(asset, outcome.status);
 }
 
-void HomePageState::applyAsset(const std::shared_ptr<DownloadRun> &run, const AssetOutcome &outcome,
-                               const Hold &hold)
+void HomePageState::applyRunCompleted(const std::vector<AssetOutcome> &outcomes)
 {
-    // Once the run is stopped, or the listing it walked is gone (a capture
-    // started), what came of the asset is discarded.
-    if (!run->cancellation()->isCancelled()) {
-        contentMap.value().set(run->current(), outcome.status);
-        run->record(outcome);
-    }
-    // The next asset starts from the event loop: an asset that fails at
-    // once (a target outside the folder) comes back within this call, and a
-    // page of thousands of them must not nest a call for each.
-    QMetaObject::invokeMethod(
-        this, [this, run, hold] { fetchNextAsset(run, hold); }, Qt::QueuedConnection);
+    setDownloading(false);
+    emit downloadCompleted(outcomes);
+}
+
+void HomePageState::applyRunStopped()
+{
+    setDownloading(false);
 }
 
 void HomePageState::saveHeaders()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +18,7 @@
 #include "platform/toolkit/editable_text.h"
 #include "platform/toolkit/folder_picker.h"
 #include "run/asset_outcome.h"
+#include "ui/screens/home/content_map.h"
 #include "ui/screens/home/flow_end.h"
 #include "ui/screens/home/observable_content_map.h"
 #include "utils/body_log_budget.h"
@@ -24,13 +26,15 @@
 class DownloadRun;
 
 // Everything the home screen changes while the window is open, and its flows.
-// Runs without a window: the screen follows rebuildRequested. A flow is a
-// chain of units of work (PageCapture::run, AssetDownload::fetch) that take
-// what they need by value and return what came of them; the state applies
-// each result in the callback of QCoro::connect with itself as the context,
-// and starts the next unit from there. So the flows may outlive the state:
-// once it is gone, QCoro drops the results and the flow ends at its next
-// step without touching it.
+// Runs without a window: the screen follows rebuildRequested. The capture is
+// a unit of work (PageCapture::run) that takes what it needs by value and
+// returns what came of it; the state applies the result in the callback of
+// QCoro::connect with itself as the context. The download is a DownloadRun,
+// a child of the state that fetches the assets itself and tells what came of
+// each and how it ended; the state applies that through connections that end
+// with it. So the flows may outlive the state: once it is gone, QCoro drops
+// the capture's result, and the run goes with it, its asset in flight
+// stopped, without touching it.
 class HomePageState : public QObject {
     Q_OBJECT
 
@@ -88,7 +92,8 @@ public:
     void stop();
 
     // Replaces the request headers of the page fetch with the lines of the
-    // headers text.
+    // headers text, from the next capture on: a capture takes its copy of
+    // them as it starts, once it has its folder.
     void saveHeaders();
 
     // How much log text the refused bodies of each capture, with the run of
@@ -108,18 +113,20 @@ signals:
 private:
     using Hold = std::shared_ptr<FlowEnd::Hold>;
 
-    // The steps of the flows, each applying what the one before returned.
+    // The steps of the capture, each applying what the one before returned.
     void captureInto(std::optional<std::string> chosen, const Hold &hold);
     void applyCapture(const CaptureResult &result);
-    void fetchNextAsset(const std::shared_ptr<DownloadRun> &run, const Hold &hold);
-    void applyAsset(const std::shared_ptr<DownloadRun> &run, const AssetOutcome &outcome, const Hold &hold);
+    // What a run tells, applied as it comes.
+    void applyAsset(const ContentMap::Key &asset, const AssetOutcome &outcome);
+    void applyRunCompleted(const std::vector<AssetOutcome> &outcomes);
+    void applyRunStopped();
 
     std::shared_ptr<FolderPicker> m_folderPicker;
     std::optional<std::string> m_pageAddress;
-    // Stop the page fetch of the capture in flight and the run in flight; a
-    // capture that starts stops the run.
+    // Stops the page fetch of the capture in flight.
     std::shared_ptr<Cancellation> m_captureCancellation;
-    std::shared_ptr<Cancellation> m_runCancellation;
+    // The last run started, while it lasts; a capture that starts cancels it.
+    QPointer<DownloadRun> m_run;
     // What the refused bodies of the last capture and of its run may still
     // print; each capture starts a new one.
     std::size_t m_bodyLogShare = BodyLogBudget::captureShare;

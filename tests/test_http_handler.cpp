@@ -259,6 +259,23 @@ private slots:
         QVERIFY(resolveDownload(responseWith(200, "OK", Value::binary({}))));
     }
 
+    void contentIsReadWithoutAResponse()
+    {
+        const ResolvedContent number = resolveContent("42");
+        QVERIFY(number.value == Value(42));
+        QCOMPARE(number.shape, JsonShape::number);
+        const ResolvedContent text = resolveContent("<p>42</p>");
+        QVERIFY(text.value == Value("<p>42</p>"));
+        QCOMPARE(text.shape, JsonShape::notJson);
+        const ResolvedContent list = resolveContent("[1, 2]");
+        QVERIFY(list.value.is_null());
+        QCOMPARE(list.shape, JsonShape::array);
+        // An empty body has no data: its text form is read, as for a response.
+        const ResolvedContent absent = resolveContent(nullptr);
+        QVERIFY(absent.value.is_null());
+        QCOMPARE(absent.shape, JsonShape::null);
+    }
+
     void responseTextOfAMapIsCompactJson()
     {
         QCOMPARE(responseText(responseWith(200, "OK", Value{{"a", 1}, {"b", "x y"}})),

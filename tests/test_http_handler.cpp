@@ -256,7 +256,11 @@ private slots:
         const ResolvedContent text = resolveResponse(responseWith(200, "OK", "\"[1, 2]\""));
         QVERIFY(text.value == Value("[1, 2]"));
         QCOMPARE(text.shape, JsonShape::string);
-        QVERIFY(resolveDownload(responseWith(200, "OK", Value::binary({}))));
+        try {
+            resolveDownload(responseWith(200, "OK", Value::binary({})));
+        } catch (const RequestError &) {
+            QFAIL("data must resolve");
+        }
     }
 
     void contentIsReadWithoutAResponse()

@@ -79,10 +79,9 @@ QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value hea
     co_return co_await HttpService::client().send(std::move(request));
 }
 
-bool resolveDownload(const HttpResponse &response)
+void resolveDownload(const HttpResponse &response)
 {
     if (response.data.is_null() && !response.storedBody) failWith(response);
-    return true;
 }
 
 std::string responseText(const HttpResponse &response)

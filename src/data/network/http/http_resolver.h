@@ -57,9 +57,9 @@ QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value hea
                                    std::shared_ptr<Cancellation> cancellation = nullptr,
                                    std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 
-// True when the response carries data or a stored body; fails with
-// RequestError otherwise.
-bool resolveDownload(const HttpResponse &response);
+// Fails with RequestError (after logging an error line) when the response
+// carries neither data nor a stored body; does nothing otherwise.
+void resolveDownload(const HttpResponse &response);
 
 // The text that stands for a response: compact JSON for a map, else the
 // text form of its data.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "data/network/http/body_sink.h"
 #include "data/network/http/certificate_folder.h"
 #include "data/network/http/curl_handle_pool.h"
+#include "data/network/http/curl_info.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "platform/files/part_file.h"
@@ -30,13 +29,6 @@ constexpr const char *userAgent = "Pellmire/0.1";
 // The most bytes libcurl reads from the connection at a time. Larger pieces:
 // fewer reads from the socket and fewer writes to a part file.
 constexpr long receiveBuffer = 256L * 1024;
-
-std::string info(CURL *handle, CURLINFO which)
-{
-    char *value = nullptr;
-    if (curl().easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
-    return value;
-}
 
 // A body of many megabytes is held in memory pages of 2 MiB where the system
 // offers them on request: the pages are then filled by hundreds of faults, not
@@ -82,38 +74,6 @@ void setOption(CURL *handle, CURLoption option, const char *name, Value value)
 {
     const CURLcode code = curl().easy_setopt(handle, option, value);
     if (code != CURLE_OK) throw CurlOptionRefused(name, code);
-}
-
-// Whether the folder of certificate authorities adds nothing to the file, as
-// found the first time the pair is asked about: the folder and the file are
-// read once for the process, as libcurl reads the file once for it when no
-// folder goes with it (a certificate put in the folder later is then not
-// seen before the next start).
-bool folderAddsNothing(const std::string &folder, const std::string &file)
-{
-    static std::mutex guard;
-    static std::map<std::pair<std::string, std::string>, bool> known;
-    const std::lock_guard lock(guard);
-    const std::pair<std::string, std::string> pair{folder, file};
-    auto found = known.find(pair);
-    if (found == known.end()) found = known.emplace(pair, CertificateFolder::isCoveredBy(folder, file)).first;
-    return found->second;
-}
-
-// Leaves libcurl's default folder of certificate authorities out of the
-// transfer when the file it checks servers against (`file` when given, else
-// its default one) already holds every certificate in it. libcurl then keeps
-// the store it builds from the file for the next connections of the multi
-// handle (from 7.87 on), instead of reading the whole file again for each.
-// Nothing is trusted less: everything the folder would have added is there.
-void leaveOutRedundantFolder(CURL *handle, const std::string &file)
-{
-    const std::string folder = info(handle, CURLINFO_CAPATH);
-    if (folder.empty()) return;
-    const std::string checked = file.empty() ? info(handle, CURLINFO_CAINFO) : file;
-    if (checked.empty() || !folderAddsNothing(folder, checked)) return;
-    // A library that refuses it keeps the folder, which is then as before.
-    curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
 }
 
 } // namespace
@@ -165,7 +125,7 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
             setOption(m_handle, CURLOPT_CAINFO, "CURLOPT_CAINFO", limits.certificateAuthorities.c_str());
         }
         if (Ascii::equalsIgnoringCase(std::string_view(address).substr(0, 6), "https:")) {
-            leaveOutRedundantFolder(m_handle, limits.certificateAuthorities);
+            CertificateFolder::leaveOutIfRedundant(m_handle, limits.certificateAuthorities);
         }
         setOption(m_handle, CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
         setOption(m_handle, CURLOPT_BUFFERSIZE, "CURLOPT_BUFFERSIZE", receiveBuffer);
@@ -248,17 +208,17 @@ long CurlTransfer::tunnelStatus() const
 
 std::string CurlTransfer::defaultCertificateFile() const
 {
-    return info(m_handle, CURLINFO_CAINFO);
+    return CurlInfo::text(m_handle, CURLINFO_CAINFO);
 }
 
 std::string CurlTransfer::defaultCertificateFolder() const
 {
-    return info(m_handle, CURLINFO_CAPATH);
+    return CurlInfo::text(m_handle, CURLINFO_CAPATH);
 }
 
 std::string CurlTransfer::contentType() const
 {
-    return info(m_handle, CURLINFO_CONTENT_TYPE);
+    return CurlInfo::text(m_handle, CURLINFO_CONTENT_TYPE);
 }
 
 bool CurlTransfer::isRedirect() const

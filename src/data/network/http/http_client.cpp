@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/network/http/body_rules.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/certificate_expiry.h"
 #include "data/network/http/certificate_verdict.h"
@@ -18,6 +19,7 @@
 #include "data/network/http/failure_texts.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
+#include "data/network/http/transfer_stop.h"
 #include "platform/files/part_file.h"
 #include "platform/files/utf8_path.h"
 #include "text/ascii.h"

@@ -34,6 +34,8 @@ constexpr std::array texts{
     std::pair{FailureCause::proxyRefusedTunnel, "The proxy refused the tunnel ({detail})"},
     std::pair{FailureCause::proxyRefusedRequest, "The proxy refused the request ({detail})"},
     std::pair{FailureCause::redirectedTooOften, "The page redirected more than {detail} times"},
+    std::pair{FailureCause::pageRefused, "The page answered {detail}"},
+    std::pair{FailureCause::serverRefused, "The server answered {detail}"},
 };
 
 std::string_view textOf(FailureCause cause)
@@ -66,4 +68,14 @@ std::string FailureTexts::told(FailureCause cause, const FailureSubject &subject
         at = close + 1;
     }
     return told;
+}
+
+std::string FailureTexts::statusText(long status, std::string_view reason)
+{
+    std::string text = std::to_string(status);
+    if (!reason.empty()) {
+        text += ' ';
+        text += reason;
+    }
+    return text;
 }

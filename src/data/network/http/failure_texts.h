@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Why a request failed, as the person who asked is told it. Each cause has
 // one text, and every text is in one table (failure_texts.cpp):
@@ -31,6 +32,8 @@ enum class FailureCause {
     proxyRefusedTunnel,
     proxyRefusedRequest,
     redirectedTooOften,
+    pageRefused,   // the page's answer had a status the request does not accept
+    serverRefused, // so had an asset's, or any other request's
 };
 
 // What a text names: the server as host and port ("127.0.0.1:8080"), or the
@@ -45,5 +48,9 @@ struct FailureSubject {
 namespace FailureTexts {
 
 std::string told(FailureCause cause, const FailureSubject &subject);
+
+// A status as the texts name it: "404 Not Found", or "404" without a
+// reason phrase.
+std::string statusText(long status, std::string_view reason);
 
 } // namespace FailureTexts

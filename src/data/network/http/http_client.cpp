@@ -121,7 +121,7 @@ std::string statusText(const CurlTransfer &transfer, long status)
 {
     std::string reason = transfer.statusMessage();
     if (reason.empty()) reason = usualReason(status);
-    return reason.empty() ? std::to_string(status) : std::to_string(status) + " " + reason;
+    return FailureTexts::statusText(status, reason);
 }
 
 // A file, or a folder with something in it: where certificate authorities

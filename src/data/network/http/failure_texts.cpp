@@ -28,6 +28,7 @@ constexpr std::array texts{
     std::pair{FailureCause::certificateSelfSigned, "The certificate of {host} is self-signed"},
     std::pair{FailureCause::certificateUnknownAuthority, "The certificate of {host} is signed by an unknown authority"},
     std::pair{FailureCause::outOfMemory, "Not enough memory for the request"},
+    std::pair{FailureCause::answerOutOfMemory, "Not enough memory for the answer ({detail} bytes received)"},
     std::pair{FailureCause::proxyNotFound, "Could not find the proxy {server}"},
     std::pair{FailureCause::proxyNotConnected, "Could not connect to the proxy {server}"},
     std::pair{FailureCause::proxyTimedOut, "Could not connect to the proxy {server} within {detail}"},

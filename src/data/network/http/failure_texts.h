@@ -26,6 +26,7 @@ enum class FailureCause {
     certificateSelfSigned,
     certificateUnknownAuthority,
     outOfMemory,
+    answerOutOfMemory,
     proxyNotFound,
     proxyNotConnected,
     proxyTimedOut,
@@ -38,7 +39,7 @@ enum class FailureCause {
 
 // What a text names: the server as host and port ("127.0.0.1:8080"), or the
 // proxy in the proxy's texts; the server's host alone; and the one detail its
-// cause has (a time, an encoding, a date, a status).
+// cause has (a time, an encoding, a date, a status, a byte count).
 struct FailureSubject {
     std::string server;
     std::string host;

@@ -187,7 +187,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
         notifyError(failure);
         throw; // the same failure, not a copy of a body that may be large
     } catch (const std::bad_alloc &) {
-        const HttpFailure failure(HttpFailureKind::outOfMemory, "Not enough memory for the request", request);
+        const HttpFailure failure(HttpFailureKind::outOfMemory, FailureTexts::told(FailureCause::outOfMemory, {}),
+                                  request);
         notifyError(failure);
         throw failure;
     }
@@ -375,8 +376,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case TransferStop::bodyTooLarge:
         return withoutBody(HttpFailureKind::bodyTooLarge, "The page is larger than " + exactSize(m_limits.maxBodyBytes));
     case TransferStop::outOfMemory:
-        return withoutBody(HttpFailureKind::outOfMemory, "Not enough memory for the answer (" + std::to_string(transfer.bodySize())
-                           + " bytes received)");
+        return withoutBody(HttpFailureKind::outOfMemory,
+                           told(FailureCause::answerOutOfMemory, std::to_string(transfer.bodySize())));
     case TransferStop::headersTooLarge:
         return failure(HttpFailureKind::headersTooLarge,
                        "The answer from " + server + " has more than " + exactSize(m_limits.maxHeaderBytes)

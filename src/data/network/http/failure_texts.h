@@ -33,8 +33,8 @@ enum class FailureCause {
     proxyRefusedTunnel,
     proxyRefusedRequest,
     redirectedTooOften,
-    pageRefused,   // the page's answer had a status the request does not accept
-    serverRefused, // so had an asset's, or any other request's
+    pageRefused,   // the page was answered with a status its capture does not take
+    serverRefused, // any request was (HttpFailure::badResponse)
 };
 
 // What a text names: the server as host and port ("127.0.0.1:8080"), or the

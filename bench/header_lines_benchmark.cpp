@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/network/http/body_rules.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
 #include "data/network/http/header_lines.h"

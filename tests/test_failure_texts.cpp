@@ -1,9 +1,14 @@
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <QTest>
 #include <QUrl>
 
 #include "data/network/http/certificate_expiry.h"
+#include "data/network/http/failure_texts.h"
+#include "data/network/http/http_address.h"
+#include "data/network/http/http_failure.h"
 #include "data/network/http/http_client.h"
 #include "support/await_task.h"
 #include "support/client_certificate_server.h"
@@ -226,6 +231,24 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, day);
         QCOMPARE(QString::fromStdString(CertificateExpiry::dayOf(date.toStdString())), day);
+    }
+
+    void refusalsNameTheStatus()
+    {
+        QCOMPARE(FailureTexts::told(FailureCause::pageRefused, {{}, {}, FailureTexts::statusText(404, "Not Found")}),
+                 std::string("The page answered 404 Not Found"));
+        QCOMPARE(FailureTexts::told(FailureCause::pageRefused, {{}, {}, FailureTexts::statusText(599, "")}),
+                 std::string("The page answered 599"));
+
+        HttpResponse response;
+        response.statusCode = 503;
+        QCOMPARE(HttpFailure::badResponse(response).message(), std::string("The server answered 503"));
+        response.statusMessage = "Service Unavailable";
+        auto request = std::make_shared<HttpRequest>();
+        request->fullAddress = "http://user:secret@127.0.0.1:9/a.png";
+        response.request = request;
+        QCOMPARE(HttpFailure::badResponse(response).message(),
+                 "The server answered 503 Service Unavailable for " + HttpAddress::redacted(request->fullAddress));
     }
 };
 

@@ -256,7 +256,28 @@ private slots:
         const ResolvedContent text = resolveResponse(responseWith(200, "OK", "\"[1, 2]\""));
         QVERIFY(text.value == Value("[1, 2]"));
         QCOMPARE(text.shape, JsonShape::string);
-        QVERIFY(resolveDownload(responseWith(200, "OK", Value::binary({}))));
+        try {
+            resolveDownload(responseWith(200, "OK", Value::binary({})));
+        } catch (const RequestError &) {
+            QFAIL("data must resolve");
+        }
+    }
+
+    void contentIsReadWithoutAResponse()
+    {
+        const ResolvedContent number = resolveContent("42");
+        QVERIFY(number.value == Value(42));
+        QCOMPARE(number.shape, JsonShape::number);
+        const ResolvedContent text = resolveContent("<p>42</p>");
+        QVERIFY(text.value == Value("<p>42</p>"));
+        QCOMPARE(text.shape, JsonShape::notJson);
+        const ResolvedContent list = resolveContent("[1, 2]");
+        QVERIFY(list.value.is_null());
+        QCOMPARE(list.shape, JsonShape::array);
+        // An empty body has no data: its text form is read, as for a response.
+        const ResolvedContent absent = resolveContent(nullptr);
+        QVERIFY(absent.value.is_null());
+        QCOMPARE(absent.shape, JsonShape::null);
     }
 
     void responseTextOfAMapIsCompactJson()

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/network/http/body_rules.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/curl_multi.h"
 #include "data/network/http/curl_transfer.h"

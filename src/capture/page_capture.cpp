@@ -7,6 +7,7 @@
 
 #include "capture/json/json_decoding.h"
 #include "capture/page_stream.h"
+#include "data/network/http/failure_texts.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
 #include "platform/files/file_operations.h"
@@ -23,9 +24,8 @@ std::string reasonFor(const std::exception &error)
     if (!failure) return error.what();
     if (failure->isRefusedStatus() && failure->response()) {
         const HttpResponse &response = *failure->response();
-        std::string reason = "The page answered " + std::to_string(response.statusCode);
-        if (!response.statusMessage.empty()) reason += " " + response.statusMessage;
-        return reason;
+        return FailureTexts::told(FailureCause::pageRefused,
+                                  {{}, {}, FailureTexts::statusText(response.statusCode, response.statusMessage)});
     }
     return failure->summary();
 }

@@ -11,12 +11,9 @@ namespace WholePage {
 
 PageReading read(std::string body, std::string_view contentType, std::string &stored)
 {
-    HttpResponse response;
-    response.statusCode = 200;
     ResponseBody::Transformed transformed = ResponseBody::transform(std::move(body), ResponseForm::plain, contentType,
                                                                     ResponseBody::JsonDecoded::scalars);
-    response.data = std::move(transformed.data);
-    ResolvedContent content = resolveResponse(std::move(response));
+    ResolvedContent content = resolveContent(std::move(transformed.data));
 
     PageReading reading;
     reading.shape = content.shape;

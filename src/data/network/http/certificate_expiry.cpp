@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/network/http/body_rules.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"

@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "data/network/http/curl_info.h"
+#include "data/network/http/curl_library.h"
 #include "platform/files/utf8_path.h"
 
 namespace {
@@ -127,6 +132,22 @@ bool covered(const std::string &folder, const std::string &file)
     return true;
 }
 
+// Whether the folder of certificate authorities adds nothing to the file, as
+// found the first time the pair is asked about: the folder and the file are
+// read once for the process, as libcurl reads the file once for it when no
+// folder goes with it (a certificate put in the folder later is then not
+// seen before the next start).
+bool folderAddsNothing(const std::string &folder, const std::string &file)
+{
+    static std::mutex guard;
+    static std::map<std::pair<std::string, std::string>, bool> known;
+    const std::lock_guard lock(guard);
+    const std::pair<std::string, std::string> pair{folder, file};
+    auto found = known.find(pair);
+    if (found == known.end()) found = known.emplace(pair, CertificateFolder::isCoveredBy(folder, file)).first;
+    return found->second;
+}
+
 } // namespace
 
 bool CertificateFolder::isCoveredBy(const std::string &folder, const std::string &file)
@@ -137,4 +158,14 @@ bool CertificateFolder::isCoveredBy(const std::string &folder, const std::string
         // A name the system cannot take, or no memory: the folder is kept.
         return false;
     }
+}
+
+void CertificateFolder::leaveOutIfRedundant(CURL *handle, const std::string &file)
+{
+    const std::string folder = CurlInfo::text(handle, CURLINFO_CAPATH);
+    if (folder.empty()) return;
+    const std::string checked = file.empty() ? CurlInfo::text(handle, CURLINFO_CAINFO) : file;
+    if (checked.empty() || !folderAddsNothing(folder, checked)) return;
+    // A library that refuses it keeps the folder, which is then as before.
+    curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <curl/curl.h>
+
 // A folder of certificate authorities as OpenSSL reads one (libcurl's
 // CURLOPT_CAPATH): its files named by the hash of a subject ("5ad8a5d6.0"),
 // each looked up only when a chain being checked names that subject.
@@ -20,5 +22,14 @@ namespace CertificateFolder {
 // whole, one of those files holds no PEM block, or either is larger than a
 // store ever is), the answer is no: the folder is then kept.
 bool isCoveredBy(const std::string &folder, const std::string &file);
+
+// Leaves libcurl's default folder of certificate authorities out of the
+// handle's transfer when the file it checks servers against (`file` when
+// given, else its default one) already holds every certificate in it.
+// libcurl then keeps the store it builds from the file for the next
+// connections of the multi handle (from 7.87 on), instead of reading the
+// whole file again for each. Nothing is trusted less: everything the folder
+// would have added is there.
+void leaveOutIfRedundant(CURL *handle, const std::string &file);
 
 } // namespace CertificateFolder

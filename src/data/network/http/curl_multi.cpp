@@ -12,6 +12,7 @@
 
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_transfer.h"
+#include "data/network/http/transfer_stop.h"
 
 CurlMulti::CurlMulti(QObject *parent)
     : QObject(parent)

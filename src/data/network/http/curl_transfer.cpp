@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
-#include <QtGlobal>
-
-#include "data/network/http/body_sink.h"
 #include "data/network/http/certificate_folder.h"
 #include "data/network/http/curl_handle_pool.h"
+#include "data/network/http/curl_info.h"
 #include "data/network/http/curl_library.h"
 #include "data/network/http/curl_multi.h"
 #include "platform/files/part_file.h"
 #include "text/ascii.h"
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -30,42 +22,6 @@ constexpr const char *userAgent = "Pellmire/0.1";
 // The most bytes libcurl reads from the connection at a time. Larger pieces:
 // fewer reads from the socket and fewer writes to a part file.
 constexpr long receiveBuffer = 256L * 1024;
-
-std::string info(CURL *handle, CURLINFO which)
-{
-    char *value = nullptr;
-    if (curl().easy_getinfo(handle, which, &value) != CURLE_OK || value == nullptr) return {};
-    return value;
-}
-
-// A body of many megabytes is held in memory pages of 2 MiB where the system
-// offers them on request: the pages are then filled by hundreds of faults, not
-// tens of thousands, and every later pass over the body (the validity check,
-// the scan, the write of the file) misses the address cache far less.
-void adviseLargePages(std::string &body)
-{
-#ifdef Q_OS_LINUX
-    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-    if (body.capacity() < 2 * large) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(body.data());
-    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
-    const std::uintptr_t end = (start + body.capacity()) & ~(large - 1);
-    // Only advice: where it is not taken the body stays in ordinary pages.
-    if (end > first) ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(body);
-#endif
-}
-
-// The body grown to hold `more` bytes, never past `limit`: by doubling, as a
-// string grows, but with the advice above given to every new buffer.
-void makeRoom(std::string &body, std::size_t more, std::size_t limit)
-{
-    const std::size_t needed = body.size() + more;
-    if (needed <= body.capacity()) return;
-    body.reserve(std::max(needed, std::min(2 * body.capacity(), limit)));
-    adviseLargePages(body);
-}
 
 // The status at the head of what follows the version of a status line
 // ("301 Moved Permanently\r\n"), or 0 when it does not start with one.
@@ -84,38 +40,6 @@ void setOption(CURL *handle, CURLoption option, const char *name, Value value)
     if (code != CURLE_OK) throw CurlOptionRefused(name, code);
 }
 
-// Whether the folder of certificate authorities adds nothing to the file, as
-// found the first time the pair is asked about: the folder and the file are
-// read once for the process, as libcurl reads the file once for it when no
-// folder goes with it (a certificate put in the folder later is then not
-// seen before the next start).
-bool folderAddsNothing(const std::string &folder, const std::string &file)
-{
-    static std::mutex guard;
-    static std::map<std::pair<std::string, std::string>, bool> known;
-    const std::lock_guard lock(guard);
-    const std::pair<std::string, std::string> pair{folder, file};
-    auto found = known.find(pair);
-    if (found == known.end()) found = known.emplace(pair, CertificateFolder::isCoveredBy(folder, file)).first;
-    return found->second;
-}
-
-// Leaves libcurl's default folder of certificate authorities out of the
-// transfer when the file it checks servers against (`file` when given, else
-// its default one) already holds every certificate in it. libcurl then keeps
-// the store it builds from the file for the next connections of the multi
-// handle (from 7.87 on), instead of reading the whole file again for each.
-// Nothing is trusted less: everything the folder would have added is there.
-void leaveOutRedundantFolder(CURL *handle, const std::string &file)
-{
-    const std::string folder = info(handle, CURLINFO_CAPATH);
-    if (folder.empty()) return;
-    const std::string checked = file.empty() ? info(handle, CURLINFO_CAINFO) : file;
-    if (checked.empty() || !folderAddsNothing(folder, checked)) return;
-    // A library that refuses it keeps the folder, which is then as before.
-    curl().easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
-}
-
 } // namespace
 
 CurlOptionRefused::CurlOptionRefused(const std::string &option, CURLcode code)
@@ -127,7 +51,7 @@ CurlOptionRefused::CurlOptionRefused(const std::string &option, CURLcode code)
 CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::string> &headerLines, BodyRules rules,
                            const HttpLimits &limits)
     : m_handle(CurlHandlePool::take())
-    , m_rules(std::move(rules))
+    , m_store(std::move(rules))
     , m_stallTimeout(limits.stallTimeout)
     , m_lastActivity(std::chrono::steady_clock::now())
     , m_minBytesPerWindow(limits.minBytesPerStallTimeout)
@@ -165,7 +89,7 @@ CurlTransfer::CurlTransfer(const std::string &address, const std::vector<std::st
             setOption(m_handle, CURLOPT_CAINFO, "CURLOPT_CAINFO", limits.certificateAuthorities.c_str());
         }
         if (Ascii::equalsIgnoringCase(std::string_view(address).substr(0, 6), "https:")) {
-            leaveOutRedundantFolder(m_handle, limits.certificateAuthorities);
+            CertificateFolder::leaveOutIfRedundant(m_handle, limits.certificateAuthorities);
         }
         setOption(m_handle, CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
         setOption(m_handle, CURLOPT_BUFFERSIZE, "CURLOPT_BUFFERSIZE", receiveBuffer);
@@ -248,17 +172,17 @@ long CurlTransfer::tunnelStatus() const
 
 std::string CurlTransfer::defaultCertificateFile() const
 {
-    return info(m_handle, CURLINFO_CAINFO);
+    return CurlInfo::text(m_handle, CURLINFO_CAINFO);
 }
 
 std::string CurlTransfer::defaultCertificateFolder() const
 {
-    return info(m_handle, CURLINFO_CAPATH);
+    return CurlInfo::text(m_handle, CURLINFO_CAPATH);
 }
 
 std::string CurlTransfer::contentType() const
 {
-    return info(m_handle, CURLINFO_CONTENT_TYPE);
+    return CurlInfo::text(m_handle, CURLINFO_CONTENT_TYPE);
 }
 
 bool CurlTransfer::isRedirect() const
@@ -331,30 +255,14 @@ size_t CurlTransfer::stopWith(TransferStop stop)
     return 0; // anything short of the length given ends the transfer
 }
 
-void CurlTransfer::chooseStore()
+void CurlTransfer::decideStore()
 {
-    // The status here is the final answer's: interim answers have no body.
-    if (m_rules.skipRedirectBodies && isRedirect()) {
-        m_store = Store::discard;
-    } else if (!m_rules.fileTarget.empty() && m_rules.accepts && m_rules.accepts(static_cast<int>(statusCode()))) {
-        m_file = std::make_unique<PartFile>(m_rules.fileTarget);
-        m_store = Store::file;
-    } else if (m_rules.sink && m_rules.accepts && m_rules.accepts(static_cast<int>(statusCode()))) {
-        m_store = Store::sink;
-        m_memoryLimit = m_rules.memoryLimit;
-        m_rules.sink->begin(contentType());
-    } else {
-        m_store = Store::memory;
-        // A refused answer is kept only in part: its body is only ever printed.
-        const bool refused = m_rules.accepts && !m_rules.accepts(static_cast<int>(statusCode()));
-        m_memoryLimit = refused ? m_rules.refusedLimit : m_rules.memoryLimit;
-        m_stopPastMemoryLimit = refused ? TransferStop::bodyCut : TransferStop::bodyTooLarge;
-        // Trusted only as far as the limit: a longer body fails or is cut anyway.
-        if (m_announcedLength && *m_announcedLength > 0) {
-            m_body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*m_announcedLength, m_memoryLimit)));
-            adviseLargePages(m_body);
-        }
-    }
+    BodyStore::Answer answer;
+    answer.status = static_cast<int>(statusCode());
+    answer.redirect = isRedirect();
+    answer.announcedLength = m_announcedLength;
+    answer.contentType = contentType();
+    m_store.decide(answer);
 }
 
 std::optional<std::uint64_t> CurlTransfer::announcedBodySize() const
@@ -365,17 +273,17 @@ std::optional<std::uint64_t> CurlTransfer::announcedBodySize() const
 
 std::unique_ptr<PartFile> CurlTransfer::takeFile()
 {
-    return std::move(m_file);
+    return m_store.takeFile();
 }
 
 void CurlTransfer::flushFile()
 {
-    if (m_file) m_file->flush();
+    m_store.flush();
 }
 
 void CurlTransfer::settleStore()
 {
-    if (m_store == Store::undecided) chooseStore();
+    if (!m_store.isDecided()) decideStore();
 }
 
 size_t CurlTransfer::receive(const char *data, size_t length)
@@ -384,63 +292,17 @@ size_t CurlTransfer::receive(const char *data, size_t length)
     m_decodedBytes += length;
     if (inflates(Read::underWay)) return stopWith(TransferStop::inflated);
     try {
-        if (m_store == Store::undecided) chooseStore();
+        if (!m_store.isDecided()) decideStore();
     } catch (const std::bad_alloc &) {
         return stopWith(TransferStop::outOfMemory);
     } catch (const std::exception &error) {
         m_stopText = error.what();
         return stopWith(TransferStop::fileFailed);
     }
-
-    switch (m_store) {
-    case Store::undecided:
-        break;
-    case Store::discard:
-        // Never used: a short body is read to its end, so that the connection
-        // can carry the next request; a longer one is left unread, and its
-        // connection goes with the transfer.
-        if (m_announcedLength.value_or(0) > redirectBodyDrained || length > redirectBodyDrained - m_bodySize) {
-            return stopWith(TransferStop::redirectBodyLeft);
-        }
-        break;
-    case Store::file:
-        try {
-            m_file->write(std::string_view(data, length));
-        } catch (const std::exception &error) {
-            m_stopText = error.what();
-            return stopWith(TransferStop::fileFailed);
-        }
-        break;
-    case Store::sink:
-        if (length > m_memoryLimit - std::min(m_memoryLimit, m_bodySize)) return stopWith(TransferStop::bodyTooLarge);
-        try {
-            m_rules.sink->take(std::string_view(data, length));
-        } catch (const std::bad_alloc &) {
-            return stopWith(TransferStop::outOfMemory);
-        } catch (const std::exception &error) {
-            // Nothing may pass through libcurl: whatever else stops the sink
-            // ends the transfer as a body that could not be put away.
-            m_stopText = error.what();
-            return stopWith(TransferStop::fileFailed);
-        }
-        break;
-    case Store::memory: {
-        const std::size_t room = m_memoryLimit - std::min(m_memoryLimit, m_body.size());
-        try {
-            makeRoom(m_body, std::min(length, room), m_memoryLimit);
-            m_body.append(data, std::min(length, room));
-        } catch (const std::bad_alloc &) {
-            return stopWith(TransferStop::outOfMemory);
-        }
-        if (length > room) {
-            m_bodySize += room;
-            return stopWith(m_stopPastMemoryLimit);
-        }
-        break;
-    }
-    }
-    m_bodySize += length;
-    return length;
+    const TransferStop stop = m_store.take(std::string_view(data, length));
+    if (stop == TransferStop::none) return length;
+    if (stop == TransferStop::fileFailed) m_stopText = m_store.failure();
+    return stopWith(stop);
 }
 
 size_t CurlTransfer::onBody(char *data, size_t size, size_t count, void *self)

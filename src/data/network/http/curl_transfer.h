@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <coroutine>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -12,49 +11,13 @@
 
 #include <curl/curl.h>
 
+#include "data/network/http/body_rules.h"
+#include "data/network/http/body_store.h"
 #include "data/network/http/http_limits.h"
-#include "platform/files/file_target.h"
+#include "data/network/http/transfer_stop.h"
 
-class BodySink;
 class CurlMulti;
 class PartFile;
-
-// What a transfer does with the body it receives, decided once the status of
-// the answer is known.
-struct BodyRules {
-    // Most bytes held in memory, or handed to the sink; one more ends the
-    // transfer (bodyTooLarge).
-    std::size_t memoryLimit = 0;
-    // When set, an accepted body is streamed into a part file for this target
-    // instead of memory.
-    FileTarget fileTarget;
-    // When set (and no file target is), an accepted body is handed to it.
-    std::shared_ptr<BodySink> sink;
-    std::function<bool(int status)> accepts;
-    // A refused body is kept in memory up to this many bytes, whatever the
-    // request, and the transfer ends there (bodyCut).
-    std::size_t refusedLimit = 0;
-    // A redirect answer that names where to go keeps no body: a short one is
-    // read and dropped, so that its connection can carry the next request;
-    // past CurlTransfer::redirectBodyDrained bytes the transfer ends
-    // (redirectBodyLeft).
-    bool skipRedirectBodies = false;
-};
-
-// Why a transfer ended before libcurl was done with it.
-enum class TransferStop {
-    none,
-    bodyTooLarge, // the body passed BodyRules::memoryLimit
-    bodyCut,      // a refused body reached BodyRules::refusedLimit; what came is kept
-    redirectBodyLeft, // a skipped redirect body was longer than is worth reading; the answer is complete
-    outOfMemory,  // memory for the body could not be had
-    fileFailed,   // the part file could not be opened or written
-    stalled,      // no byte arrived for the stall time-out
-    tooSlow,      // fewer bytes than HttpLimits::minBytesPerStallTimeout came in a stall time-out
-    inflated,     // the decoded body grew past HttpLimits' inflation bound
-    headersTooLarge, // the header lines passed HttpLimits::maxHeaderBytes
-    cancelled,    // stopped by CurlMulti::stop
-};
 
 // libcurl refused an option of a transfer being set up.
 class CurlOptionRefused : public std::runtime_error {
@@ -115,15 +78,13 @@ public:
     std::string defaultCertificateFolder() const;
     const std::string &statusMessage() const { return m_statusMessage; }
     std::string contentType() const;
-    // The most bytes of a skipped redirect body read to keep its connection.
-    static constexpr std::size_t redirectBodyDrained = std::size_t{64} << 10;
     // The last answer's Location, as sent (to be resolved against the
     // address asked for); empty when none.
     const std::string &location() const { return m_location; }
     // The last answer is a redirect (301, 302, 303, 307, 308) that names
     // where to go: known from its header lines as they arrive.
     bool isRedirect() const;
-    std::size_t bodySize() const { return m_bodySize; }
+    std::size_t bodySize() const { return m_store.size(); }
     // The body's length as the answer announced it (Content-Length), when it
     // did and the body came without a content encoding, so that the length is
     // that of the bytes received; nothing otherwise. Known once the answer's
@@ -135,7 +96,7 @@ public:
     void settleStore();
 
     // The body kept in memory, and the part file holding an accepted body.
-    std::string takeBody() { return std::move(m_body); }
+    std::string takeBody() { return m_store.takeBody(); }
     std::unique_ptr<PartFile> takeFile();
     // Writes out what the part file holds back (PartFile::flush), so that
     // the body so far is on disk while the network has no more of it.
@@ -165,14 +126,13 @@ private:
     // Completes it because the multi handle failed: `reason` tells why.
     void failWithMulti(CURLcode result, std::string reason);
 
-    enum class Store { undecided, memory, file, sink, discard };
-
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static int onConnected(void *self, char *, char *, int, int);
 
     size_t receive(const char *data, size_t length);
-    void chooseStore();
+    // Decides the store on the final answer's head; fails as BodyStore::decide.
+    void decideStore();
     void touch();
     size_t stopWith(TransferStop stop);
     // Bytes that came from the server: headers, interim answers included, and
@@ -188,14 +148,7 @@ private:
     CURL *m_handle = nullptr;
     curl_slist *m_headers = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
-    BodyRules m_rules;
-    Store m_store = Store::undecided;
-    // For the memory store: the most bytes kept, and why the transfer ends past it.
-    std::size_t m_memoryLimit = 0;
-    TransferStop m_stopPastMemoryLimit = TransferStop::bodyTooLarge;
-    std::string m_body;
-    std::unique_ptr<PartFile> m_file;
-    std::size_t m_bodySize = 0;
+    BodyStore m_store;
     std::string m_statusMessage;
     long m_answerStatus = 0; // of the last status line
     std::string m_location;  // the last answer's first non-empty Location

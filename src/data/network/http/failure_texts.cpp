@@ -28,12 +28,15 @@ constexpr std::array texts{
     std::pair{FailureCause::certificateSelfSigned, "The certificate of {host} is self-signed"},
     std::pair{FailureCause::certificateUnknownAuthority, "The certificate of {host} is signed by an unknown authority"},
     std::pair{FailureCause::outOfMemory, "Not enough memory for the request"},
+    std::pair{FailureCause::answerOutOfMemory, "Not enough memory for the answer ({detail} bytes received)"},
     std::pair{FailureCause::proxyNotFound, "Could not find the proxy {server}"},
     std::pair{FailureCause::proxyNotConnected, "Could not connect to the proxy {server}"},
     std::pair{FailureCause::proxyTimedOut, "Could not connect to the proxy {server} within {detail}"},
     std::pair{FailureCause::proxyRefusedTunnel, "The proxy refused the tunnel ({detail})"},
     std::pair{FailureCause::proxyRefusedRequest, "The proxy refused the request ({detail})"},
     std::pair{FailureCause::redirectedTooOften, "The page redirected more than {detail} times"},
+    std::pair{FailureCause::pageRefused, "The page answered {detail}"},
+    std::pair{FailureCause::serverRefused, "The server answered {detail}"},
 };
 
 std::string_view textOf(FailureCause cause)
@@ -66,4 +69,14 @@ std::string FailureTexts::told(FailureCause cause, const FailureSubject &subject
         at = close + 1;
     }
     return told;
+}
+
+std::string FailureTexts::statusText(long status, std::string_view reason)
+{
+    std::string text = std::to_string(status);
+    if (!reason.empty()) {
+        text += ' ';
+        text += reason;
+    }
+    return text;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/network/http/body_rules.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/certificate_expiry.h"
 #include "data/network/http/certificate_verdict.h"
@@ -18,6 +19,7 @@
 #include "data/network/http/failure_texts.h"
 #include "data/network/http/header_names.h"
 #include "data/network/http/response_body.h"
+#include "data/network/http/transfer_stop.h"
 #include "platform/files/part_file.h"
 #include "platform/files/utf8_path.h"
 #include "text/ascii.h"
@@ -119,7 +121,7 @@ std::string statusText(const CurlTransfer &transfer, long status)
 {
     std::string reason = transfer.statusMessage();
     if (reason.empty()) reason = usualReason(status);
-    return reason.empty() ? std::to_string(status) : std::to_string(status) + " " + reason;
+    return FailureTexts::statusText(status, reason);
 }
 
 // A file, or a folder with something in it: where certificate authorities
@@ -185,7 +187,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest settings)
         notifyError(failure);
         throw; // the same failure, not a copy of a body that may be large
     } catch (const std::bad_alloc &) {
-        const HttpFailure failure(HttpFailureKind::outOfMemory, "Not enough memory for the request", request);
+        const HttpFailure failure(HttpFailureKind::outOfMemory, FailureTexts::told(FailureCause::outOfMemory, {}),
+                                  request);
         notifyError(failure);
         throw failure;
     }
@@ -373,8 +376,8 @@ HttpFailure HttpClient::transferFailure(const std::shared_ptr<const HttpRequest>
     case TransferStop::bodyTooLarge:
         return withoutBody(HttpFailureKind::bodyTooLarge, "The page is larger than " + exactSize(m_limits.maxBodyBytes));
     case TransferStop::outOfMemory:
-        return withoutBody(HttpFailureKind::outOfMemory, "Not enough memory for the answer (" + std::to_string(transfer.bodySize())
-                           + " bytes received)");
+        return withoutBody(HttpFailureKind::outOfMemory,
+                           told(FailureCause::answerOutOfMemory, std::to_string(transfer.bodySize())));
     case TransferStop::headersTooLarge:
         return failure(HttpFailureKind::headersTooLarge,
                        "The answer from " + server + " has more than " + exactSize(m_limits.maxHeaderBytes)

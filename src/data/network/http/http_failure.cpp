@@ -1,5 +1,6 @@
 #include "data/network/http/http_failure.h"
 
+#include "data/network/http/failure_texts.h"
 #include "data/network/http/http_address.h"
 
 std::string_view httpFailureKindName(HttpFailureKind kind)
@@ -35,8 +36,8 @@ HttpFailure::HttpFailure(HttpFailureKind kind, std::string message, std::shared_
 HttpFailure HttpFailure::badResponse(HttpResponse response)
 {
     const auto request = response.request;
-    std::string message = "The server answered " + std::to_string(response.statusCode);
-    if (!response.statusMessage.empty()) message += " " + response.statusMessage;
+    std::string message = FailureTexts::told(
+        FailureCause::serverRefused, {{}, {}, FailureTexts::statusText(response.statusCode, response.statusMessage)});
     if (request) message += " for " + HttpAddress::redacted(request->fullAddress);
     return HttpFailure(HttpFailureKind::badResponse, std::move(message), request, std::move(response));
 }

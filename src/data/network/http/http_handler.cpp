@@ -33,7 +33,8 @@ QCoro::Task<bool> HttpHandler::downloadFile(std::string url, FileTarget target,
 {
     HttpResponse response = co_await download(std::move(url), std::move(target), Value::object(),
                                               std::move(cancellation), std::move(logBudget));
-    co_return resolveDownload(response);
+    resolveDownload(response);
+    co_return true;
 }
 
 QCoro::Task<bool> HttpHandler::downloadFile(std::string url, std::string path)

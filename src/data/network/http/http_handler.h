@@ -49,7 +49,8 @@ public:
     // Fetches an asset as bytes, without the user's headers, into the target
     // file; the path form opens the file's folder by its path first.
     // Cancelling `cancellation` stops the transfer at once and discards what
-    // came of the body.
+    // came of the body. Completes with true once the file is in place, and
+    // fails otherwise.
     static QCoro::Task<bool> downloadFile(std::string url, FileTarget target,
                                           std::shared_ptr<Cancellation> cancellation = nullptr,
                                           std::shared_ptr<BodyLogBudget> logBudget = nullptr);

@@ -9,6 +9,13 @@
 
 namespace {
 
+// Compact JSON for a map, else the text form of the data.
+std::string textOf(const Value &data)
+{
+    if (data.is_object()) return data.dump(-1, ' ', false, Value::error_handler_t::replace);
+    return ValueText::of(data);
+}
+
 [[noreturn]] void failWith(const HttpResponse &response)
 {
     DeveloperLog::log("Error: " + responseText(response) + " , " + std::to_string(response.statusCode));
@@ -32,9 +39,13 @@ QCoro::Task<HttpResponse> getRequest(std::string url, Value headers, std::shared
 ResolvedContent resolveResponse(HttpResponse response)
 {
     if (response.statusCode < 200 || response.statusCode > 300) failWith(response);
+    return resolveContent(std::move(response.data));
+}
+
+ResolvedContent resolveContent(Value data)
+{
     // A text that is not JSON is the result itself, not a copy of it.
-    std::string text = response.data.is_string() ? std::move(response.data.get_ref<std::string &>())
-                                                 : responseText(response);
+    std::string text = data.is_string() ? std::move(data.get_ref<std::string &>()) : textOf(data);
     JsonDecoding::Reading reading = JsonDecoding::read(text, /*buildListsAndMaps=*/false);
     if (reading.value) return {std::move(*reading.value), reading.shape};
     if (reading.shape == JsonShape::notJson) return {std::move(text), JsonShape::notJson};
@@ -68,14 +79,12 @@ QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value hea
     co_return co_await HttpService::client().send(std::move(request));
 }
 
-bool resolveDownload(const HttpResponse &response)
+void resolveDownload(const HttpResponse &response)
 {
     if (response.data.is_null() && !response.storedBody) failWith(response);
-    return true;
 }
 
 std::string responseText(const HttpResponse &response)
 {
-    if (response.data.is_object()) return response.data.dump(-1, ' ', false, Value::error_handler_t::replace);
-    return ValueText::of(response.data);
+    return textOf(response.data);
 }

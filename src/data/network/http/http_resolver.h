@@ -39,6 +39,11 @@ struct ResolvedContent {
 // outside 200–300 (after logging an error line).
 ResolvedContent resolveResponse(HttpResponse response);
 
+// What a body's data (ResponseBody::transform's) stands for, read as
+// resolveResponse reads an accepted response's: for a body that is read
+// whole without a response of its own.
+ResolvedContent resolveContent(Value data);
+
 // One GET of an asset as bytes, without following redirects, written to the
 // target file once accepted. Only 200–299 is accepted, and of it neither
 // 204 nor 205 (no content), nor 206 (part of one) unless the headers ask for
@@ -52,9 +57,9 @@ QCoro::Task<HttpResponse> download(std::string url, FileTarget target, Value hea
                                    std::shared_ptr<Cancellation> cancellation = nullptr,
                                    std::shared_ptr<BodyLogBudget> logBudget = nullptr);
 
-// True when the response carries data or a stored body; fails with
-// RequestError otherwise.
-bool resolveDownload(const HttpResponse &response);
+// Fails with RequestError (after logging an error line) when the response
+// carries neither data nor a stored body; does nothing otherwise.
+void resolveDownload(const HttpResponse &response);
 
 // The text that stands for a response: compact JSON for a map, else the
 // text form of its data.

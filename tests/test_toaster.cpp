@@ -406,8 +406,14 @@ private slots:
 
         record(Edge::top);
         for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+                // Each bar comes while the one before is on its way in.
+                const Witness &previous = *witnesses.back();
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return previous.bar && !(previous.bar->geometry() & m_window->rect()).isEmpty(); },
+                    settleTimeout));
+            }
             record(Edge::bottom);
-            QTest::qWait(300);
         }
         Witness &newest = *witnesses.back();
         QVERIFY(QTest::qWaitFor([&] { return newest.bar && newest.bar->phase() == Phase::shown; }, settleTimeout));

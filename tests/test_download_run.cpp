@@ -18,14 +18,13 @@
 #include "run/download_run.h"
 #include "support/await_task.h"
 #include "support/capture_fixture.h"
+#include "support/fault.h"
 #include "support/recording_log.h"
 #include "support/scoped_write_settings.h"
 #include "support/short_limits.h"
 #include "support/test_files.h"
 
 namespace {
-
-enum class Fault { none, closeMidBody, closeWithoutAnswer, neverAnswer, stallMidBody };
 
 QByteArray imgTag(const QByteArray &reference)
 {

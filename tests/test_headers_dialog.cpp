@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -151,10 +152,14 @@ private slots:
     {
         HeadersText *body = open();
         QVERIFY(body);
+        QSignalSpy closings(overlay(), &ModalOverlay::closed);
         QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() / 2, body->height() - 6));
         QTest::mouseClick(body->findChild<QLabel *>(), Qt::LeftButton);
         QTest::mouseClick(body->field(), Qt::LeftButton);
-        QTest::qWait(50);
+        // Whatever the clicks set off has run, a deletion of the layer included.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(closings.count(), 0);
         QCOMPARE(dialog(), body);
         QVERIFY(body->isVisible());
     }

@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <QAccessible>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -42,6 +47,10 @@ struct Witness {
     QElapsedTimer clock;
     bool slidOut = false;
     qint64 removedAfter = -1;
+    int removal = 0; // 1 for the first bar removed, 2 for the next, ...
+    // The bars, by the order they came, that were out of sight when this one
+    // began to slide out.
+    QList<int> goneBeforeSlidingOut;
 };
 
 } // namespace
@@ -391,23 +400,40 @@ private slots:
     void repeatedBarsStackAndLeave()
     {
         std::vector<std::unique_ptr<Witness>> witnesses;
+        int removals = 0;
+        QObject watching; // ends the connections below with the test, whatever is left then
         const auto record = [&](Edge edge) {
-            show(edge, m_field);
             auto witness = std::make_unique<Witness>();
-            witness->bar = newestBar();
+            // Started before the bar's own timer: it never reads a life
+            // shorter than the bar's.
             witness->clock.start();
+            show(edge, m_field);
+            witness->bar = newestBar();
             Witness *w = witness.get();
-            connect(w->bar, &NotificationBar::phaseChanged, this, [w](Phase phase) {
-                if (phase == Phase::slidingOut) w->slidOut = true;
+            connect(w->bar, &NotificationBar::phaseChanged, &watching, [w, &witnesses](Phase phase) {
+                if (phase != Phase::slidingOut) return;
+                w->slidOut = true;
+                for (std::size_t i = 0; i < witnesses.size(); ++i) {
+                    if (!witnesses[i]->bar || witnesses[i]->bar->isHidden()) w->goneBeforeSlidingOut << int(i);
+                }
             });
-            connect(w->bar, &QObject::destroyed, this, [w] { w->removedAfter = w->clock.elapsed(); });
+            connect(w->bar, &QObject::destroyed, &watching, [w, &removals] {
+                w->removedAfter = w->clock.elapsed();
+                w->removal = ++removals;
+            });
             witnesses.push_back(std::move(witness));
         };
 
         record(Edge::top);
         for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+                // Each bar comes while the one before is on its way in.
+                const Witness &previous = *witnesses.back();
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return previous.bar && !(previous.bar->geometry() & m_window->rect()).isEmpty(); },
+                    settleTimeout));
+            }
             record(Edge::bottom);
-            QTest::qWait(300);
         }
         Witness &newest = *witnesses.back();
         QVERIFY(QTest::qWaitFor([&] { return newest.bar && newest.bar->phase() == Phase::shown; }, settleTimeout));
@@ -431,16 +457,17 @@ private slots:
         const std::vector<bool> slidOut{true, false, false, true};
         for (std::size_t i = 0; i < witnesses.size(); ++i) {
             QCOMPARE(witnesses[i]->slidOut, slidOut[i]);
-            // The clock starts just after the bar's own timer.
             const int minimum =
                 NotificationBar::displayDuration + (slidOut[i] ? NotificationBar::slideDuration : 0) - clockSlack;
             QVERIFY2(witnesses[i]->removedAfter >= minimum, qPrintable(QString::number(witnesses[i]->removedAfter)));
-            // A covered bar goes at its own time, without sliding out, not
-            // with the one above it, which goes a slide later at the least.
-            if (!slidOut[i])
-                QVERIFY2(witnesses[i]->removedAfter < NotificationBar::displayDuration + NotificationBar::slideDuration,
-                         qPrintable(QString::number(witnesses[i]->removedAfter)));
         }
+        // A covered bar goes at its own time, without sliding out, not with
+        // the one above it: the covered ones are removed in the order they
+        // came, and are out of sight before the newest starts to leave.
+        QVERIFY(witnesses[1]->removal < witnesses[2]->removal);
+        QVERIFY(witnesses[2]->removal < witnesses[3]->removal);
+        QVERIFY2(newest.goneBeforeSlidingOut.contains(1) && newest.goneBeforeSlidingOut.contains(2),
+                 qPrintable(QDebug::toString(newest.goneBeforeSlidingOut)));
     }
 
     void barUnderAnOverlay_data()

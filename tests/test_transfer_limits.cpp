@@ -14,6 +14,7 @@
 #include "data/network/http/http_client.h"
 #include "platform/files/part_file.h"
 #include "support/await_task.h"
+#include "support/fault.h"
 #include "support/full_backlog_listener.h"
 #include "support/recording_interceptor.h"
 #include "support/short_limits.h"
@@ -26,17 +27,6 @@
 // are shortened here; the client's own are 30 s to connect, 60 s without a
 // byte, 1 KiB in every 60 s, 256 MiB for a page and 100-fold past 64 MiB.
 namespace {
-
-enum class Fault {
-    silentServer,
-    stallMidBody,
-    stallAfterAGoodStart,
-    stallBeforeBody,
-    connectionNeverMade,
-    endlessPage,
-    compressionBomb,
-    barelyCompressedPage,
-};
 
 HttpRequest get(const QString &address)
 {
@@ -124,7 +114,7 @@ private slots:
         QTest::addColumn<HttpFailureKind>("kind");
         QTest::addColumn<QString>("message"); // %1: the server's host and port
         const QString stall = QStringLiteral("No answer from the server for 0.25 s");
-        QTest::newRow("server accepts and never answers") << Fault::silentServer << HttpFailureKind::connectionError
+        QTest::newRow("server accepts and never answers") << Fault::neverAnswer << HttpFailureKind::connectionError
                                                           << stall;
         // Some bytes, far fewer than the floor, then silence: the window ends short.
         const QString trickle = QStringLiteral("The server sent less than 1 KiB in 0.25 s");
@@ -154,7 +144,7 @@ private slots:
         QString server = m_server.host() + ":" + QString::number(m_server.port());
         TestHttpReply reply = TestHttpServer::html(QByteArray(100, 'x'));
         switch (fault) {
-        case Fault::silentServer:
+        case Fault::neverAnswer:
             reply.neverAnswer = true;
             break;
         case Fault::stallBeforeBody:
@@ -185,6 +175,11 @@ private slots:
             reply.body = deflated(noise(2 << 20));
             reply.headers.emplaceBack("Content-Encoding", "deflate");
             break;
+        case Fault::none:
+        case Fault::closeMidBody:
+        case Fault::closeWithoutAnswer:
+            // Not tried here: these transfers end without a guard.
+            QFAIL("a fault that no guard ends");
         }
         m_server.route("/fault", reply);
 

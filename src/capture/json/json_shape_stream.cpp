@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/utf8.h"
+
 // The rules are those of the decoding's parser (strict, no comments):
 // - white space is space, tab, line feed and carriage return only;
 // - a NUL byte outside a string reads as the end of the text, so that a whole
@@ -228,18 +230,14 @@ const JsonShapeStream::Byte *JsonShapeStream::readText(const Byte *at, const Byt
         case '\\':
             m_step = Step::escape;
             return at;
-        // The ranges of the byte after the lead are narrower where a wider
-        // range would allow overlong forms, surrogates or more than U+10FFFF.
-        case 0xE0: expectContinuations(2, 0xA0, 0xBF); break;
-        case 0xED: expectContinuations(2, 0x80, 0x9F); break;
-        case 0xF0: expectContinuations(3, 0x90, 0xBF); break;
-        case 0xF4: expectContinuations(3, 0x80, 0x8F); break;
-        default:
-            if (byte >= 0xC2 && byte <= 0xDF) expectContinuations(1, 0x80, 0xBF);
-            else if (byte >= 0xE1 && byte <= 0xEF) expectContinuations(2, 0x80, 0xBF);
-            else if (byte >= 0xF1 && byte <= 0xF3) expectContinuations(3, 0x80, 0xBF);
-            else return fail(); // a control character, or a byte no character starts with
+        default: {
+            // The first byte of a character, whose further bytes must be in
+            // the ranges it announces.
+            const Utf8::Lead lead = Utf8::leadOf(static_cast<char>(byte));
+            if (lead.length < 2) return fail(); // a control character, or a byte no character starts with
+            expectContinuations(static_cast<std::uint8_t>(lead.length - 1), lead.secondLow, lead.secondHigh);
             break;
+        }
         }
         at = readContinuation(at, end);
         if (m_step != Step::text) return at;

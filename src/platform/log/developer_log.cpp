@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/log/developer_log_batch.h"
 #include "text/utf8.h"
 
 namespace {
@@ -166,13 +167,15 @@ void writeHeldOnAbnormalEnd()
 
 } // namespace
 
-void DeveloperLog::log(std::string_view message, std::string_view name)
+namespace DeveloperLog {
+
+void log(std::string_view message, std::string_view name)
 {
     const auto &sink = currentSink();
     if (sink) sink(std::string(message), std::string(name));
 }
 
-std::string DeveloperLog::escapeNul(std::string_view text)
+std::string escapeNul(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -183,21 +186,21 @@ std::string DeveloperLog::escapeNul(std::string_view text)
     return out;
 }
 
-std::size_t DeveloperLog::presentedLength(std::string_view message)
+std::size_t presentedLength(std::string_view message)
 {
     size_t length = 0;
     forEachVisiblePiece(message, [&length](std::string_view piece) { length += piece.size(); });
     return length;
 }
 
-DeveloperLog::Sink DeveloperLog::setSink(Sink sink)
+Sink setSink(Sink sink)
 {
     Sink previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;
 }
 
-std::string DeveloperLog::present(std::string_view message, std::string_view name)
+std::string present(std::string_view message, std::string_view name)
 {
     std::string line;
     line.reserve(message.size() + name.size() + 4);
@@ -211,7 +214,7 @@ std::string DeveloperLog::present(std::string_view message, std::string_view nam
     return line;
 }
 
-void DeveloperLog::writeToStandardError(const std::string &message, const std::string &name)
+void writeToStandardError(const std::string &message, const std::string &name)
 {
     [[maybe_unused]] static const bool watched = (writeHeldOnAbnormalEnd(), true);
     const std::string line = present(message, name);
@@ -222,12 +225,16 @@ void DeveloperLog::writeToStandardError(const std::string &message, const std::s
     }
 }
 
-void DeveloperLog::holdLines()
+} // namespace DeveloperLog
+
+// While at least one batch is open, standard-error lines wait in the buffer
+// above; they are written when the last one closes.
+DeveloperLogBatch::DeveloperLogBatch()
 {
     ++openBatches;
 }
 
-void DeveloperLog::releaseLines()
+DeveloperLogBatch::~DeveloperLogBatch()
 {
     if (--openBatches == 0) writeHeld();
 }

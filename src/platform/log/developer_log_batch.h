@@ -6,7 +6,8 @@
 // 64 KiB the lines held so far go out at once, so a large body printed inside
 // a batch costs no more memory than that. Batches nest: the lines leave when
 // the outermost ends. Lines kept for a sink other than the default are not
-// held. One thread, as the log itself.
+// held. One thread, as the log itself; defined beside the log
+// (developer_log.cpp), whose held lines only that file sees.
 class DeveloperLogBatch {
 public:
     DeveloperLogBatch();

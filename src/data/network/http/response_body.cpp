@@ -9,8 +9,9 @@
 #include "text/ascii.h"
 #include "text/utf8.h"
 
-ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm form, std::string_view contentType,
-                                                 JsonDecoded json)
+namespace ResponseBody {
+
+Transformed transform(std::string body, ResponseForm form, std::string_view contentType, JsonDecoded json)
 {
     if (form == ResponseForm::bytes) {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(body.data());
@@ -45,10 +46,12 @@ ResponseBody::Transformed ResponseBody::transform(std::string body, ResponseForm
     return result;
 }
 
-bool ResponseBody::isJsonType(std::string_view contentType)
+bool isJsonType(std::string_view contentType)
 {
     const std::string type = Ascii::lowered(Ascii::trimmed(contentType.substr(0, contentType.find(';'))));
     if (type == "application/json" || type == "text/json") return true;
     const size_t slash = type.find('/');
     return slash != std::string::npos && slash > 0 && type.size() > slash + 1 + 5 && type.ends_with("+json");
 }
+
+} // namespace ResponseBody

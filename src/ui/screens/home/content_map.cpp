@@ -8,12 +8,6 @@ std::vector<ContentMap::IndexEntry>::const_iterator ContentMap::find(const Media
                             [](const IndexEntry &entry, const MediaModel *wanted) { return entry.first < wanted; });
 }
 
-bool ContentMap::contains(const Key &key) const
-{
-    const auto found = find(key.get());
-    return found != m_index.end() && found->first == key.get();
-}
-
 void ContentMap::set(const Key &key, ContentStatus status)
 {
     const auto found = find(key.get());

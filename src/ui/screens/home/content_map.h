@@ -23,8 +23,6 @@ public:
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
-    bool contains(const Key &key) const;
-
     // Adds the key at the end, or replaces its status where it stands.
     void set(const Key &key, ContentStatus status);
     // Sets each of the keys in turn, as set() would: one pass for a whole

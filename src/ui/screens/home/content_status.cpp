@@ -19,8 +19,3 @@ std::uint32_t contentStatusColor(ContentStatus status)
     }
     return 0xFFFF9800;
 }
-
-std::string toString(ContentStatus status)
-{
-    return "ContentStatus." + std::string(contentStatusName(status));
-}

@@ -4,6 +4,7 @@
 
 // Holds the one content map of the screen. The flows change the held map in
 // place and tell no one; the screen shows it as it stands at each rebuild.
+// Hence a plain holder despite its name: there is no one to notify.
 class ObservableContentMap {
 public:
     ContentMap &value() { return m_value; }

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "models/media_model.h"
+#include "ui/screens/home/content_status.h"
 #include "utils/media_identifier.h"
 
 namespace {
@@ -113,6 +114,8 @@ private slots:
     {
         QCOMPARE(modelFor("img", "img/logo.png").toString(), std::string("Name: img, Type: MediaType.image, Path: img/logo.png"));
         QCOMPARE(toString(MediaType::other), std::string("MediaType.other"));
+        QCOMPARE(toString(ContentStatus::pending), std::string("ContentStatus.pending"));
+        QCOMPARE(toString(ContentStatus::error), std::string("ContentStatus.error"));
     }
 
     void missingReferenceFails()

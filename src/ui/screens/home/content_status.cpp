@@ -19,3 +19,8 @@ std::uint32_t contentStatusColor(ContentStatus status)
     }
     return 0xFFFF9800;
 }
+
+std::string toString(ContentStatus status)
+{
+    return "ContentStatus." + std::string(contentStatusName(status));
+}

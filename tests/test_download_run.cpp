@@ -66,6 +66,18 @@ struct RunRecord : QObject {
 class TestDownloadRun : public QObject, public CaptureFixture {
     Q_OBJECT
 
+private:
+    // A page of an endless asset, then one the run must never reach, captured.
+    std::optional<CaptureResult> captureEndlessThenNever()
+    {
+        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
+        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
+        endless.endlessBody = true;
+        m_server.route("/img/endless.png", endless);
+        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
+        return capture("/page.html");
+    }
+
 private slots:
     void init()
     {
@@ -740,12 +752,7 @@ private slots:
     // loop, once the asset's step is back and has taken back its folder.
     void aCancelledRunTellsNoMoreAndStops()
     {
-        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
-        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
-        endless.endlessBody = true;
-        m_server.route("/img/endless.png", endless);
-        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
-        const auto captured = capture("/page.html");
+        const auto captured = captureEndlessThenNever();
         QVERIFY(captured && captured->succeeded());
 
         QPointer<DownloadRun> run = new DownloadRun(m_state->contentMap.value().keys(), folder("site").toStdString(),
@@ -771,12 +778,7 @@ private slots:
     // step is back and has taken back its folder.
     void aRunGoneWithItsParentEndsOnceItsAssetIsBack()
     {
-        servePage("/page.html", imgTag("img/endless.png") + imgTag("never.png"));
-        TestHttpReply endless = TestHttpServer::withType("image/png", QByteArray());
-        endless.endlessBody = true;
-        m_server.route("/img/endless.png", endless);
-        m_server.route("/never.png", TestHttpServer::withType("image/png", "never"));
-        const auto captured = capture("/page.html");
+        const auto captured = captureEndlessThenNever();
         QVERIFY(captured && captured->succeeded());
 
         auto parent = std::make_unique<QObject>();

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/json/json_decoding.h"
 #include "capture/json/json_shape_stream.h"
+#include "models/json_decoding.h"
 #include "support/fuzz_check.h"
 
 namespace {

@@ -20,13 +20,13 @@
 
 #include <re2/re2.h>
 
-#include "capture/encoding/page_decoder.h"
-#include "capture/encoding/page_encoding.h"
 #include "capture/page_scanner.h"
 #include "capture/page_stream_scanner.h"
 #include "capture/url_rule.h"
 #include "models/media_model.h"
 #include "support/fuzz_check.h"
+#include "text/encoding/page_decoder.h"
+#include "text/encoding/page_encoding.h"
 #include "text/utf8.h"
 #include "utils/media_identifier.h"
 

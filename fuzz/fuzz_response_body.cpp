@@ -17,11 +17,11 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "capture/encoding/page_encoding.h"
-#include "capture/json/json_decoding.h"
 #include "data/network/http/response_body.h"
+#include "models/json_decoding.h"
 #include "models/value.h"
 #include "support/fuzz_check.h"
+#include "text/encoding/page_encoding.h"
 #include "text/utf8.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/target_path.h"
+#include "platform/files/target_path.h"
 #include "support/fuzz_check.h"
 
 namespace {

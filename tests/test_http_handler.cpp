@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "capture/json/json_decoding.h"
 #include "data/network/http/http_client.h"
 #include "data/network/http/http_handler.h"
 #include "data/network/http/http_resolver.h"
 #include "data/network/http/http_service.h"
+#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "support/await_task.h"
 #include "support/recording_log.h"

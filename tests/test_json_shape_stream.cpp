@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "capture/json/json_decoding.h"
 #include "capture/json/json_shape_stream.h"
+#include "models/json_decoding.h"
 
 Q_DECLARE_METATYPE(JsonShape)
 Q_DECLARE_METATYPE(std::optional<JsonShape>)

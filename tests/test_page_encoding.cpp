@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "capture/encoding/encoding_labels.h"
-#include "capture/encoding/page_encoding.h"
 #include "data/network/http/response_body.h"
 #include "platform/toolkit/given_folder_picker.h"
 #include "support/await_task.h"
 #include "support/test_files.h"
 #include "support/test_http_server.h"
+#include "text/encoding/encoding_labels.h"
+#include "text/encoding/page_encoding.h"
 #include "text/utf8.h"
 #include "ui/screens/home/content_status.h"
 #include "ui/screens/home/home_page_state.h"

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/encoding/page_decoder.h"
 #include "capture/page_scanner.h"
 #include "capture/page_stream_scanner.h"
 #include "capture/url_rule.h"
+#include "text/encoding/page_decoder.h"
 #include "text/utf8.h"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "capture/json/json_decoding.h"
+#include "models/json_decoding.h"
 #include "models/request_error.h"
 #include "models/value.h"
 

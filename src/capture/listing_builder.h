@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "capture/tag_match.h"
 #include "models/media_model.h"
+#include "models/tag_match.h"
 #include "text/shared_texts.h"
 
 // Builds the listing of a page's scan. The records live together in blocks

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "capture/json/json_decoding.h"
 #include "capture/page_stream.h"
 #include "data/network/http/failure_texts.h"
 #include "data/network/http/http_failure.h"
 #include "data/network/http/http_handler.h"
+#include "models/json_decoding.h"
 #include "platform/files/file_operations.h"
 #include "platform/files/part_file.h"
 #include "platform/log/developer_log.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "capture/json/json_decoding.h"
+#include "models/json_decoding.h"
 #include "models/media_model.h"
 
 // What a page's body is to the capture: text, whose asset references are

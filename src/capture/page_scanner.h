@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "capture/tag_match.h"
+#include "models/tag_match.h"
 
 // Finds asset references in a page's decoded text, the UTF-8 that the page's
 // body becomes in its own encoding (ResponseBody, PageEncoding), with the tag

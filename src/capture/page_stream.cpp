@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
-#include "capture/encoding/page_encoding.h"
 #include "capture/whole_page.h"
 #include "data/network/http/response_body.h"
 #include "platform/files/part_file.h"
+#include "text/encoding/page_encoding.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "capture/encoding/page_decoder.h"
 #include "capture/json/json_shape_stream.h"
 #include "capture/listing_builder.h"
 #include "capture/page_reading.h"
 #include "capture/page_stream_scanner.h"
 #include "data/network/http/body_sink.h"
+#include "text/encoding/page_decoder.h"
 
 class PartFile;
 

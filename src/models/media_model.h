@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "capture/tag_match.h"
 #include "models/media_type.h"
+#include "models/tag_match.h"
 
 class SharedTexts;
 

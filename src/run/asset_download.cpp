@@ -13,8 +13,8 @@
 #include "platform/files/file_target.h"
 #include "platform/files/folder_handle.h"
 #include "platform/files/folder_walk.h"
+#include "platform/files/target_path.h"
 #include "platform/log/developer_log.h"
-#include "run/target_path.h"
 
 QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::shared_ptr<const RunContext> context)
 {

@@ -7,10 +7,10 @@
 
 #include <QObject>
 
+#include "platform/toolkit/flow_end.h"
 #include "run/asset_outcome.h"
 #include "run/run_context.h"
 #include "ui/screens/home/content_map.h"
-#include "ui/screens/home/flow_end.h"
 #include "utils/body_log_budget.h"
 
 // One download run over a listing, as a job that owns its work: fetches the

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "capture/json/json_decoding.h"
 #include "capture/json/json_number_magnitude.h"
+#include "models/json_decoding.h"
 
 // Tells whether a text is JSON while it comes in, piece by piece, without
 // holding it: in the end exactly what JsonDecoding::shapeOf says of all the

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/files/file_operations.h"
-#include "run/target_path.h"
+#include "platform/files/target_path.h"
 
 #ifdef Q_OS_WIN
 #include "platform/files/utf8_path.h"

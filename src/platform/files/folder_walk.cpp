@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "run/target_path.h"
+#include "platform/files/target_path.h"
 
 FolderWalk::FolderWalk(std::shared_ptr<const FolderHandle> root)
     : m_root(std::move(root))

@@ -26,9 +26,9 @@
 #endif
 
 #include "platform/files/file_operations.h"
+#include "platform/files/target_path.h"
 #include "platform/files/utf8_path.h"
 #include "platform/files/write_settings.h"
-#include "run/target_path.h"
 #include "text/byte_size.h"
 
 namespace {

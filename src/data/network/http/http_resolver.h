@@ -5,10 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "capture/json/json_decoding.h"
 #include "data/network/http/body_sink.h"
 #include "data/network/http/cancellation.h"
 #include "data/network/http/http_response.h"
+#include "models/json_decoding.h"
 #include "models/value.h"
 #include "platform/files/file_target.h"
 #include "utils/body_log_budget.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/encoding/page_encoding.h"
-#include "capture/json/json_decoding.h"
+#include "models/json_decoding.h"
 #include "text/ascii.h"
+#include "text/encoding/page_encoding.h"
 #include "text/utf8.h"
 
 namespace ResponseBody {

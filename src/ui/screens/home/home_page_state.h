@@ -16,10 +16,10 @@
 #include "capture/capture_result.h"
 #include "data/network/http/cancellation.h"
 #include "platform/toolkit/editable_text.h"
+#include "platform/toolkit/flow_end.h"
 #include "platform/toolkit/folder_picker.h"
 #include "run/asset_outcome.h"
 #include "ui/screens/home/content_map.h"
-#include "ui/screens/home/flow_end.h"
 #include "ui/screens/home/observable_content_map.h"
 #include "utils/body_log_budget.h"
 

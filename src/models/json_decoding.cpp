@@ -1,4 +1,4 @@
-#include "capture/json/json_decoding.h"
+#include "models/json_decoding.h"
 
 namespace {
 

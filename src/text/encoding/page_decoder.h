@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "capture/encoding/single_byte_decoder.h"
+#include "text/encoding/single_byte_decoder.h"
 
 // Decodes a page to UTF-8 text piece by piece as its body arrives, giving
 // exactly the text that decoding the whole body at once gives, whatever the

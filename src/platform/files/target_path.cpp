@@ -1,4 +1,4 @@
-#include "run/target_path.h"
+#include "platform/files/target_path.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "capture/encoding/encoding_labels.h"
+#include "text/encoding/encoding_labels.h"
 
 namespace EncodingLabels {
 

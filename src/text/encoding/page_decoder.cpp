@@ -1,11 +1,11 @@
-#include "capture/encoding/page_decoder.h"
+#include "text/encoding/page_decoder.h"
 
 #include <utility>
 
 #include <QByteArray>
 #include <QString>
 
-#include "capture/encoding/page_encoding.h"
+#include "text/encoding/page_encoding.h"
 #include "text/utf8.h"
 
 namespace {

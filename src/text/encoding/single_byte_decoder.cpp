@@ -1,4 +1,4 @@
-#include "capture/encoding/single_byte_decoder.h"
+#include "text/encoding/single_byte_decoder.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "ui/screens/home/flow_end.h"
+#include "platform/toolkit/flow_end.h"
 
 #include <utility>
 

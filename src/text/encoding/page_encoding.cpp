@@ -1,4 +1,4 @@
-#include "capture/encoding/page_encoding.h"
+#include "text/encoding/page_encoding.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "capture/encoding/encoding_labels.h"
-#include "capture/encoding/page_decoder.h"
 #include "text/ascii.h"
+#include "text/encoding/encoding_labels.h"
+#include "text/encoding/page_decoder.h"
 
 namespace {
 

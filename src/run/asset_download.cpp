@@ -16,7 +16,7 @@
 #include "platform/files/target_path.h"
 #include "platform/log/developer_log.h"
 
-QCoro::Task<AssetOutcome> AssetDownload::fetch(ContentMap::Key model, std::shared_ptr<const RunContext> context)
+QCoro::Task<AssetOutcome> AssetDownload::fetch(std::shared_ptr<const MediaModel> model, std::shared_ptr<const RunContext> context)
 {
     const std::string &root = context->root;
     const std::shared_ptr<const FolderHandle> &rootFolder = context->rootFolder;

@@ -4,9 +4,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "models/media_model.h"
 #include "run/asset_outcome.h"
 #include "run/run_context.h"
-#include "ui/screens/home/content_map.h"
 
 // One asset of a download run as a unit of work: fetches it into its place
 // under the run's chosen folder and tells how it went. Touches nothing but
@@ -23,6 +23,6 @@
 // earlier writers, ended midway, left there, before the asset is fetched.
 namespace AssetDownload {
 
-QCoro::Task<AssetOutcome> fetch(ContentMap::Key model, std::shared_ptr<const RunContext> context);
+QCoro::Task<AssetOutcome> fetch(std::shared_ptr<const MediaModel> model, std::shared_ptr<const RunContext> context);
 
 } // namespace AssetDownload

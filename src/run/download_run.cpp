@@ -8,7 +8,7 @@
 
 #include "run/asset_download.h"
 
-DownloadRun::DownloadRun(std::vector<ContentMap::Key> listing, std::string root,
+DownloadRun::DownloadRun(std::vector<std::shared_ptr<const MediaModel>> listing, std::string root,
                          const std::optional<std::string> &pageAddress, std::shared_ptr<BodyLogBudget> logBudget,
                          QObject *parent)
     : QObject(parent)
@@ -66,7 +66,7 @@ void DownloadRun::record(const AssetOutcome &outcome, const Hold &hold)
     // Once the run is cancelled (a capture started, or the owner stopped
     // it), what came of the asset is discarded.
     if (isCancelled()) return;
-    const ContentMap::Key asset = m_listing[m_outcomes.size()];
+    const std::shared_ptr<const MediaModel> asset = m_listing[m_outcomes.size()];
     m_outcomes.push_back(outcome);
     emit assetFinished(asset, outcome);
 }

@@ -7,10 +7,10 @@
 
 #include <QObject>
 
+#include "models/media_model.h"
 #include "platform/toolkit/flow_end.h"
 #include "run/asset_outcome.h"
 #include "run/run_context.h"
-#include "ui/screens/home/content_map.h"
 #include "utils/body_log_budget.h"
 
 // One download run over a listing, as a job that owns its work: fetches the
@@ -30,8 +30,9 @@ class DownloadRun : public QObject {
 public:
     // Fixes the run's context (RunContext::open): the chosen folder `root`,
     // opened once, and the page address its assets are resolved against.
-    DownloadRun(std::vector<ContentMap::Key> listing, std::string root, const std::optional<std::string> &pageAddress,
-                std::shared_ptr<BodyLogBudget> logBudget, QObject *parent = nullptr);
+    DownloadRun(std::vector<std::shared_ptr<const MediaModel>> listing, std::string root,
+                const std::optional<std::string> &pageAddress, std::shared_ptr<BodyLogBudget> logBudget,
+                QObject *parent = nullptr);
     ~DownloadRun() override;
 
     // Fetches the first asset; once. What it gives waits for the run's end:
@@ -49,7 +50,7 @@ public:
 
 signals:
     // What came of an asset of the listing; not told once the run is cancelled.
-    void assetFinished(const ContentMap::Key &asset, const AssetOutcome &outcome);
+    void assetFinished(const std::shared_ptr<const MediaModel> &asset, const AssetOutcome &outcome);
     // The run went through every asset: what came of each, in listing order.
     void completed(const std::vector<AssetOutcome> &outcomes);
     // The run was cancelled before it went through every asset.
@@ -63,7 +64,7 @@ private:
     void record(const AssetOutcome &outcome, const Hold &hold);
     void finish();
 
-    std::vector<ContentMap::Key> m_listing;
+    std::vector<std::shared_ptr<const MediaModel>> m_listing;
     std::shared_ptr<const RunContext> m_context;
     std::vector<AssetOutcome> m_outcomes;
     FlowEnd m_end;
